@@ -169,14 +169,21 @@ TEST_F(PluginInfoTest, RecordsShareNoBlockAndFreeingOneLeavesTheOtherWhole) {
     plugin.FreePluginInfo(second);
 }
 
-TEST_F(PluginInfoTest, BuildAndFreeCyclesLeaveTheHeapAsItWas) {
-    plugin.FreePluginInfo(plugin.InitPluginInfo(DllPath().c_str()));  // creates the heap
-    PluginInfo* probe = plugin.InitPluginInfo("probe");
+// A heap may keep blocks for itself: after a few thousand allocations of one
+// size it switches to a low-fragmentation front end, as Windows' heaps do by
+// default, which holds a few blocks of its own from then on. What the plugin
+// leaves behind shows as growth between two counts taken once that has
+// happened: any block left per cycle would add thousands.
+TEST_F(PluginInfoTest, BuildAndFreeCyclesLeaveTheHeapInASteadyState) {
+    PluginInfo* probe = plugin.InitPluginInfo(DllPath().c_str());
     HANDLE heap = OwningHeap(probe);
     plugin.FreePluginInfo(probe);
-    const size_t before = BusyBlocks(heap).size();
-    for (int i = 0; i < 10000; ++i) plugin.FreePluginInfo(plugin.InitPluginInfo(DllPath().c_str()));
-    EXPECT_EQ(BusyBlocks(heap).size(), before);
+    auto cycles = [&](int count) {
+        for (int i = 0; i < count; ++i) plugin.FreePluginInfo(plugin.InitPluginInfo(DllPath().c_str()));
+        return BusyBlocks(heap).size();
+    };
+    const size_t settled = cycles(5000);
+    EXPECT_EQ(cycles(5000), settled);
 }
 
 TEST_F(PluginInfoTest, RecordWithCountZeroKeepsItsEntryStrings) {
