@@ -179,7 +179,8 @@ TEST_F(PluginInfoTest, BuildAndFreeCyclesLeaveTheHeapInASteadyState) {
     HANDLE heap = OwningHeap(probe);
     plugin.FreePluginInfo(probe);
     auto cycles = [&](int count) {
-        for (int i = 0; i < count; ++i) plugin.FreePluginInfo(plugin.InitPluginInfo(DllPath().c_str()));
+        for (int i = 0; i < count; ++i)
+            plugin.FreePluginInfo(plugin.InitPluginInfo(DllPath().c_str()));
         return BusyBlocks(heap).size();
     };
     const size_t settled = cycles(5000);
