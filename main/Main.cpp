@@ -4,6 +4,7 @@
 #include "../plugin/PluginState.h"
 #include "../support/FileNameRule.h"
 #include "../support/IniFile.h"
+#include "../support/InputJoin.h"
 #include "../support/QueryDialog.h"
 #include "../support/Win32Handles.h"
 #include "../support/WindowTitle.h"
@@ -54,19 +55,8 @@ void ChangeWindowTitle(HWND window) {
     const std::size_t length = wcslen(title);
     if (length == QueryTextLimit - 1 && IS_HIGH_SURROGATE(title[length - 1])) title[length - 1] = 0;
 
-    // The calling thread's input joins the foreground window's thread, so
-    // that the dialog can take the foreground; the detach follows on every
-    // way out. Input joined to a program that does not respond would freeze
-    // the host's keyboard and mouse with it, and the dialog too: then nothing
-    // is joined, as when the attach fails.
-    const DWORD self = GetCurrentThreadId();
-    const HWND foreground = GetForegroundWindow();
-    const DWORD foregroundThread = GetWindowThreadProcessId(foreground, nullptr);
-    const bool join = !IsHungAppWindow(foreground);
-    if (join) AttachThreadInput(self, foregroundThread, TRUE);
-    const auto detach = ScopeExit([=]() noexcept {
-        if (join) AttachThreadInput(self, foregroundThread, FALSE);
-    });
+    // Held until the title is set: the dialog may take the foreground.
+    const ForegroundInputJoin join;
 
     wchar_t prompt[64];
     wchar_t caption[64];

@@ -13,23 +13,26 @@
 namespace {
 
 // Created on first use and never destroyed: records the host has not handed
-// back stay valid, even after the plugin is unloaded.
+// back stay valid, even after the plugin is unloaded. Null when it could not
+// be created; the next call tries again, for memory may be back by then.
 HANDLE PluginHeap() {
-    static HANDLE heap = HeapCreate(0, 0, 0);
+    static HANDLE heap = nullptr;
+    if (!heap) heap = HeapCreate(0, 0, 0);
     return heap;
 }
 
 // A block of exactly the string's byte length plus one, holding the string;
 // null when there is no memory.
-char* CopyString(const char* text) {
+char* CopyString(HANDLE heap, const char* text) {
     const std::size_t size = std::strlen(text) + 1;
-    auto* block = static_cast<char*>(HeapAlloc(PluginHeap(), 0, size));
+    auto* block = static_cast<char*>(HeapAlloc(heap, 0, size));
     if (block) std::memcpy(block, text, size);
     return block;
 }
 
 // Releases every block the record holds and the record. A record still being
 // built is zero-filled where it has no block yet; releasing null does nothing.
+// Every record comes from the plugin's heap, which exists once a record does.
 void ReleaseRecord(PluginInfo* info) {
     const HANDLE heap = PluginHeap();
     auto release = [heap](const void* block) {
@@ -79,15 +82,16 @@ extern "C" PluginInfo* __stdcall TTBEvent_InitPluginInfo(const char* fileName) {
     // version block too, without which the record would report version
     // 0.0.0.0 as a fact.
     if (!SetPluginFileName(fileName)) return nullptr;
-    auto* info =
-        static_cast<PluginInfo*>(HeapAlloc(PluginHeap(), HEAP_ZERO_MEMORY, sizeof(PluginInfo)));
+    const HANDLE heap = PluginHeap();
+    if (!heap) return nullptr;
+    auto* info = static_cast<PluginInfo*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(PluginInfo)));
     if (!info) return nullptr;
     // A partial record goes the way of one the host hands back. Zero-filled,
     // HostWordA and HostWordB hold their 0 already.
     auto releasePartial = ScopeExit([info]() noexcept { ReleaseRecord(info); });
 
-    if (!(info->Name = CopyString(PluginName))) return nullptr;
-    if (!(info->FileName = CopyString(fileName))) return nullptr;
+    if (!(info->Name = CopyString(heap, PluginName))) return nullptr;
+    if (!(info->FileName = CopyString(heap, fileName))) return nullptr;
 
     DWORD versionMS, versionLS;  // the record's fields are packed: no references
     if (ReadFileVersion(PluginFileName(), versionMS, versionLS) == FileVersion::OutOfMemory) {
@@ -98,7 +102,7 @@ extern "C" PluginInfo* __stdcall TTBEvent_InitPluginInfo(const char* fileName) {
 
     info->CommandCount = CommandTableSize;
     info->Commands = static_cast<PluginCommandInfo*>(
-        HeapAlloc(PluginHeap(), HEAP_ZERO_MEMORY, sizeof(PluginCommandInfo) * CommandTableSize));
+        HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(PluginCommandInfo) * CommandTableSize));
     if (!info->Commands) return nullptr;
     for (int i = 0; i < CommandTableSize; ++i) {
         // The host's six values as the table has them; the strings are the
@@ -106,8 +110,8 @@ extern "C" PluginInfo* __stdcall TTBEvent_InitPluginInfo(const char* fileName) {
         PluginCommandInfo& entry = info->Commands[i];
         std::memcpy(&entry, &CommandTable[i], sizeof entry);
         entry.Name = entry.Caption = nullptr;
-        if (!(entry.Name = CopyString(CommandTable[i].Name))) return nullptr;
-        if (!(entry.Caption = CopyString(CommandTable[i].Caption))) return nullptr;
+        if (!(entry.Name = CopyString(heap, CommandTable[i].Name))) return nullptr;
+        if (!(entry.Caption = CopyString(heap, CommandTable[i].Caption))) return nullptr;
     }
 
     releasePartial.release();

@@ -20,18 +20,25 @@ HINSTANCE ThisModule() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 class ThreadWindowsDisabled {
 public:
     ThreadWindowsDisabled() {
-        EnumThreadWindows(GetCurrentThreadId(), Collect, reinterpret_cast<LPARAM>(this));
+        // False also when the thread has no window: only an error set means
+        // the windows could not be listed.
+        SetLastError(ERROR_SUCCESS);
+        listed_ =
+            EnumThreadWindows(GetCurrentThreadId(), Collect, reinterpret_cast<LPARAM>(this)) ||
+            GetLastError() == ERROR_SUCCESS;
     }
     ThreadWindowsDisabled(const ThreadWindowsDisabled&) = delete;
     ThreadWindowsDisabled& operator=(const ThreadWindowsDisabled&) = delete;
-    ~ThreadWindowsDisabled() { Restore(); }
+    ~ThreadWindowsDisabled() { Enable(); }
 
-    void Restore() {
-        for (; count_ > 0; --count_) {
-            HWND window = windows_[count_ - 1];
-            if (IsWindow(window)) EnableWindow(window, TRUE);
-        }
-    }
+    // False when the thread's windows could not be listed: a dialog then
+    // would not be modal.
+    bool Listed() const { return listed_; }
+
+    // The windows taken are enabled, or disabled again while the dialog is
+    // still open.
+    void Enable() { SetAll(TRUE); }
+    void Disable() { SetAll(FALSE); }
 
 private:
     static BOOL CALLBACK Collect(HWND window, LPARAM self) {
@@ -44,11 +51,21 @@ private:
         return TRUE;
     }
 
+    void SetAll(BOOL enable) {
+        if (enabled_ == (enable != FALSE)) return;
+        enabled_ = enable != FALSE;
+        for (int i = count_; i > 0; --i) {
+            if (IsWindow(windows_[i - 1])) EnableWindow(windows_[i - 1], enable);
+        }
+    }
+
     // A host has a handful of top-level windows; a fixed table needs no
     // allocation that could fail.
     static constexpr int MaxWindows = 256;
     HWND windows_[MaxWindows];
     int count_ = 0;
+    bool enabled_ = false;
+    bool listed_ = false;
 };
 
 struct QueryState {
@@ -86,22 +103,30 @@ void CentreOnMonitorOf(HWND dialog, HWND placeNear) {
     SetWindowPos(dialog, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Null when the window data could not be kept or read: the dialog then ends
+// as cancelled rather than acting on a state it does not have.
 QueryState* StateOf(HWND dialog) {
     return reinterpret_cast<QueryState*>(GetWindowLongPtrW(dialog, DWLP_USER));
 }
 
-// The host's windows come back before the dialog goes, so that the host takes
-// the activation.
-void EndQuery(HWND dialog, INT_PTR result) {
-    StateOf(dialog)->modal->Restore();
-    EndDialog(dialog, result);
+// The host's windows come back before the dialog goes, so that the host
+// takes the activation; if the dialog cannot be ended, they are disabled
+// again, for it is still open and modal. Without its state the dialog ends
+// all the same; the windows come back when InputQuery returns.
+void EndQuery(HWND dialog, QueryState* state, INT_PTR result) {
+    if (state) state->modal->Enable();
+    if (!EndDialog(dialog, result) && state) state->modal->Disable();
 }
 
 INT_PTR CALLBACK QueryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
         auto* state = reinterpret_cast<QueryState*>(lParam);
-        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        SetLastError(ERROR_SUCCESS);  // the previous value, 0, is no failure by itself
+        if (!SetWindowLongPtrW(dialog, DWLP_USER, lParam) && GetLastError() != ERROR_SUCCESS) {
+            EndQuery(dialog, state, IDCANCEL);
+            return TRUE;
+        }
         SetWindowTextW(dialog, state->caption);
         SetDlgItemTextW(dialog, IDC_QUERY_PROMPT, state->prompt);
         SetCaptionFromStringTable(dialog, IDOK, IDS_QUERY_OK);
@@ -121,13 +146,24 @@ INT_PTR CALLBACK QueryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     }
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case IDOK:
-            GetDlgItemTextW(dialog, IDC_QUERY_TEXT, StateOf(dialog)->confirmedText,
-                            QueryTextLimit + 1);
-            EndQuery(dialog, IDOK);
+        case IDOK: {
+            QueryState* state = StateOf(dialog);
+            if (!state) {
+                EndQuery(dialog, nullptr, IDCANCEL);
+                return TRUE;
+            }
+            // An empty field reads as 0 with no error; a read that failed is
+            // no answer, and the window keeps its title.
+            SetLastError(ERROR_SUCCESS);
+            const UINT read =
+                GetDlgItemTextW(dialog, IDC_QUERY_TEXT, state->confirmedText, QueryTextLimit + 1);
+            const bool answered = read > 0 || GetLastError() == ERROR_SUCCESS;
+            if (!answered) state->confirmedText[0] = L'\0';
+            EndQuery(dialog, state, answered ? IDOK : IDCANCEL);
             return TRUE;
+        }
         case IDCANCEL:  // the Cancel button, Esc and the close box all end here
-            EndQuery(dialog, IDCANCEL);
+            EndQuery(dialog, StateOf(dialog), IDCANCEL);
             return TRUE;
         }
         break;
@@ -139,6 +175,8 @@ INT_PTR CALLBACK QueryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 bool InputQuery(const wchar_t* caption, const wchar_t* prompt, wchar_t* text, HWND placeNear) {
     ThreadWindowsDisabled modal;
+    // Under a dialog that is not modal, the host could unload the plugin.
+    if (!modal.Listed()) return false;
     QueryState state = {caption, prompt, text, placeNear, &modal, {}};
     const INT_PTR result = DialogBoxParamW(ThisModule(), MAKEINTRESOURCEW(IDD_QUERY), nullptr,
                                            QueryDialogProc, reinterpret_cast<LPARAM>(&state));

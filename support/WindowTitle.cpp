@@ -25,9 +25,9 @@ bool SendBounded(HWND window, UINT message, WPARAM wParam, const wchar_t* text) 
 // for other processes), and a message that timed out may still be handled
 // after the call has returned: so the text travels in a heap block, left to
 // the receiver when it did not answer in time. `units` code units of `text`
-// go out; for WM_GETTEXT the answer comes back into `answer`.
+// go out.
 bool SendThroughOwnBlock(HWND window, UINT message, WPARAM wParam, const wchar_t* text,
-                         std::size_t units, wchar_t* answer = nullptr) {
+                         std::size_t units) {
     HeapBlock shared(GetProcessHeap(), units * sizeof(wchar_t));
     if (!shared) return false;
     wmemcpy(shared.get<wchar_t>(), text, units);
@@ -35,7 +35,6 @@ bool SendThroughOwnBlock(HWND window, UINT message, WPARAM wParam, const wchar_t
         shared.release();
         return false;
     }
-    if (answer) wmemcpy(answer, shared.get<wchar_t>(), units);
     return true;
 }
 
@@ -44,13 +43,17 @@ bool SendThroughOwnBlock(HWND window, UINT message, WPARAM wParam, const wchar_t
 void ReadWindowTitle(HWND window, wchar_t* out, int count) {
     if (count <= 0) return;
     out[0] = L'\0';
-    // GetWindowText reads another program's title without asking it, but
-    // sends WM_GETTEXT, unbounded, to a window of another thread of this one.
-    if (!OnAnotherThreadOfThisProcess(window)) {
+    DWORD process = 0;
+    const DWORD thread = GetWindowThreadProcessId(window, &process);
+    if (thread == GetCurrentThreadId() || process != GetCurrentProcessId()) {
+        // This thread's own window answers at once; another program's title
+        // is read from the system without asking it.
         GetWindowTextW(window, out, count);
-        return;
+    } else {
+        // GetWindowText would ask a window of another thread of this
+        // process, which may not answer; the system keeps its title too.
+        if (InternalGetWindowText(window, out, count) <= 0) out[0] = L'\0';
     }
-    SendThroughOwnBlock(window, WM_GETTEXT, count, out, count, out);
     out[count - 1] = L'\0';
 }
 

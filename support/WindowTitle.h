@@ -11,7 +11,9 @@
 constexpr UINT TitleAnswerTimeoutMs = 2000;
 
 // Reads at most `count` - 1 units of the window's title into `out`, always
-// terminated; empty when it has none, is no window or does not answer.
+// terminated; empty when it has none or is no window. Only a window of the
+// calling thread is asked; any other window's title is read as the system
+// keeps it, so a program that does not respond cannot hold the caller.
 void ReadWindowTitle(HWND window, wchar_t* out, int count);
 
 // Gives the window its new title through a bounded WM_SETTEXT. A program that

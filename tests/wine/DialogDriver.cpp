@@ -112,13 +112,13 @@ std::vector<HWND> DialogDriver::OpenDialogs() {
     return open;
 }
 
-bool DialogDriver::WaitUntil(const std::function<bool()>& ready) {
+bool DialogDriver::WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs) {
     const DWORD start = GetTickCount();
     for (;;) {
         if (ready()) return true;
         const DWORD waited = GetTickCount() - start;
-        if (waited >= TimeoutMs ||
-            WaitForSingleObject(changed_, TimeoutMs - waited) == WAIT_TIMEOUT) {
+        if (waited >= timeoutMs ||
+            WaitForSingleObject(changed_, timeoutMs - waited) == WAIT_TIMEOUT) {
             return ready();
         }
     }
@@ -141,25 +141,58 @@ void DialogDriver::Problem(const std::string& what) { problems_.push_back(what);
 
 HWND DialogDriver::WaitForDialog(size_t openCount) {
     HWND newest = nullptr;
-    const bool found = WaitUntil([&] {
-        const std::vector<HWND> open = OpenDialogs();
-        if (open.size() < openCount) return false;
-        newest = open.back();
-        return true;
-    });
+    const bool found = WaitUntil(
+        [&] {
+            const std::vector<HWND> open = OpenDialogs();
+            if (open.size() < openCount) return false;
+            newest = open.back();
+            return true;
+        },
+        TimeoutMs);
     if (!found) Problem("no dialog appeared");
     return found ? newest : nullptr;
 }
 
 void DialogDriver::WaitClosed(HWND dialog) {
     if (!dialog) return;
-    const bool closed = WaitUntil([&] {
-        EnterCriticalSection(&lock_);
-        const bool gone = Contains(destroyed_, dialog);
-        LeaveCriticalSection(&lock_);
-        return gone;
-    });
+    const bool closed = WaitUntil(
+        [&] {
+            EnterCriticalSection(&lock_);
+            const bool gone = Contains(destroyed_, dialog);
+            LeaveCriticalSection(&lock_);
+            return gone;
+        },
+        TimeoutMs);
     if (!closed) Problem("the dialog did not close");
+}
+
+void DialogDriver::CallReturned() {
+    InterlockedExchange(&returned_, 1);
+    SetEvent(changed_);
+}
+
+HWND DialogDriver::WaitForDialogIfAny() {
+    HWND dialog = nullptr;
+    const bool settled = WaitUntil(
+        [&] {
+            const std::vector<HWND> open = OpenDialogs();
+            if (!open.empty()) dialog = open.back();
+            return dialog || returned_;
+        },
+        TimeoutMs);
+    if (!settled) Problem("neither a dialog nor the call's return");
+    return dialog;
+}
+
+bool DialogDriver::ClosesWithin(HWND dialog, DWORD ms) {
+    return WaitUntil(
+        [&] {
+            EnterCriticalSection(&lock_);
+            const bool gone = Contains(destroyed_, dialog);
+            LeaveCriticalSection(&lock_);
+            return gone;
+        },
+        ms);
 }
 
 DialogView DialogDriver::View(HWND dialog) {

@@ -50,6 +50,13 @@ public:
     void CloseBox(HWND dialog);
     void Problem(const std::string& what);
 
+    // For calls that may end without a dialog: the test thread says the call
+    // has returned, and WaitForDialogIfAny then gives null, no problem.
+    void CallReturned();
+    HWND WaitForDialogIfAny();
+    // Whether `dialog` is gone within `ms`; no problem either way.
+    bool ClosesWithin(HWND dialog, DWORD ms);
+
     // How many drivers are running: a dialog with none to answer it would
     // hang the test program.
     static long Running();
@@ -60,7 +67,7 @@ private:
     void Saw(HWND dialog, bool shown);
     std::vector<HWND> OpenDialogs();
     // Waits until `ready` holds, waking at each dialog shown or destroyed.
-    bool WaitUntil(const std::function<bool()>& ready);
+    bool WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs);
 
     Script script_;
     DWORD dialogThread_;
@@ -71,4 +78,5 @@ private:
     std::vector<HWND> shown_;  // in the order they appeared
     std::vector<HWND> destroyed_;
     std::vector<std::string> problems_;
+    volatile LONG returned_ = 0;
 };

@@ -14,6 +14,8 @@ public:
     ~ImportHook();
     ImportHook(const ImportHook&) = delete;
     ImportHook& operator=(const ImportHook&) = delete;
+    // What the slot held: the function, or another watcher's stand-in.
+    void* original() const { return original_; }
 
 private:
     void** slot_;

@@ -15,10 +15,19 @@ using AttachFn = BOOL(WINAPI*)(DWORD, DWORD, BOOL);
 using SetTextFn = BOOL(WINAPI*)(HWND, LPCWSTR);
 using GetProcFn = FARPROC(WINAPI*)(HMODULE, LPCSTR);
 using DialogFn = INT_PTR(WINAPI*)(HINSTANCE, LPCWSTR, HWND, DLGPROC, LPARAM);
+using SendTimeoutFn = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR);
+
+// What each recorder replaced, called in turn: the function itself, or the
+// stand-in of another watcher installed before (making calls fail, say).
+AttachFn nextAttach;
+SetTextFn nextSetText;
+SendTimeoutFn nextSendTimeout;
+GetProcFn nextGetProc;
+DialogFn nextDialog;
 
 BOOL WINAPI RecordAttach(DWORD thread, DWORD other, BOOL attach) {
     current->attachCalls.push_back({thread, other, attach});
-    return AttachThreadInput(thread, other, attach);
+    return nextAttach(thread, other, attach);
 }
 
 bool InsideADialog(HWND window) { return IsDialogWindow(GetAncestor(window, GA_ROOT)); }
@@ -26,7 +35,7 @@ bool InsideADialog(HWND window) { return IsDialogWindow(GetAncestor(window, GA_R
 BOOL WINAPI RecordSetText(HWND window, LPCWSTR text) {
     // The dialog's own captions go through the same import.
     if (!InsideADialog(window)) current->setTitleCalls.emplace_back(window, text ? text : L"");
-    return SetWindowTextW(window, text);
+    return nextSetText(window, text);
 }
 
 LRESULT WINAPI RecordSendTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
@@ -36,13 +45,13 @@ LRESULT WINAPI RecordSendTimeout(HWND window, UINT message, WPARAM wParam, LPARA
         current->setTitleCalls.emplace_back(window, text ? text : L"");
         current->boundedSends.push_back({window, flags, timeout});
     }
-    return SendMessageTimeoutW(window, message, wParam, lParam, flags, timeout, result);
+    return nextSendTimeout(window, message, wParam, lParam, flags, timeout, result);
 }
 
 FARPROC WINAPI RecordGetProc(HMODULE module, LPCSTR name) {
     current->procLookups.push_back(HIWORD(name) ? name : "#ordinal");
     current->procLookupModules.push_back(module);
-    FARPROC result = GetProcAddress(module, name);
+    FARPROC result = nextGetProc(module, name);
     current->procResults.push_back(result);
     return result;
 }
@@ -56,7 +65,7 @@ INT_PTR WINAPI RecordDialog(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPRO
         ADD_FAILURE() << "the plugin opened a dialog that no test expected";
         return IDCANCEL;
     }
-    return DialogBoxParamW(instance, name, owner, proc, param);
+    return nextDialog(instance, name, owner, proc, param);
 }
 
 LPVOID WINAPI MaybeFailingHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
@@ -78,6 +87,11 @@ PlatformRecorder::PlatformRecorder(HMODULE plugin) {
                                             reinterpret_cast<void*>(RecordGetProc));
     dialog_ = std::make_unique<ImportHook>(plugin, "DialogBoxParamW",
                                            reinterpret_cast<void*>(RecordDialog));
+    nextAttach = reinterpret_cast<AttachFn>(attach_->original());
+    nextSetText = reinterpret_cast<SetTextFn>(setText_->original());
+    nextSendTimeout = reinterpret_cast<SendTimeoutFn>(sendTimeout_->original());
+    nextGetProc = reinterpret_cast<GetProcFn>(getProc_->original());
+    nextDialog = reinterpret_cast<DialogFn>(dialog_->original());
 }
 
 PlatformRecorder::~PlatformRecorder() { current = nullptr; }

@@ -1,6 +1,11 @@
 #include "TestWindows.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -150,4 +155,93 @@ size_t CharactersDrawnAsBoxes(HWND control, const std::wstring& text) {
         if (glyph == notdef || glyph == blank) ++boxes;
     }
     return boxes;
+}
+
+namespace {
+
+constexpr char WindowProgramSwitch[] = "--window-program";
+constexpr UINT StopReadingMessage = WM_APP + 2;  // wParam: milliseconds
+
+}  // namespace
+
+// The helper's command line: the switch, the title as UTF-16 hex digits (so
+// that any title survives the code page), and the inherited event that the
+// helper sets once it has stopped reading.
+WindowInOtherProgram::WindowInOtherProgram(const wchar_t* title) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    stopped_ = CreateEventW(&inherit, FALSE, FALSE, nullptr);
+    std::string hexTitle;
+    for (const wchar_t* c = title; *c; ++c) {
+        char unit[5];
+        std::snprintf(unit, sizeof unit, "%04X", static_cast<unsigned>(*c));
+        hexTitle += unit;
+    }
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string command = std::string("\"") + path + "\" " + WindowProgramSwitch + " " + hexTitle +
+                          " " + std::to_string(reinterpret_cast<std::uintptr_t>(stopped_));
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process_)) {
+        throw std::runtime_error("cannot start the helper program");
+    }
+    WaitForInputIdle(process_.hProcess, 10000);
+    for (int i = 0; i < 500 && !hwnd_; ++i) {
+        hwnd_ = FindWindowW(nullptr, title);
+        if (!hwnd_) Sleep(10);
+    }
+    if (!hwnd_) throw std::runtime_error("the helper program shows no window");
+    BringToForeground(hwnd_);
+}
+
+WindowInOtherProgram::~WindowInOtherProgram() {
+    TerminateProcess(process_.hProcess, 0);
+    WaitForSingleObject(process_.hProcess, INFINITE);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+    CloseHandle(stopped_);
+}
+
+void WindowInOtherProgram::StopReading(DWORD ms) const {
+    PostMessageW(hwnd_, StopReadingMessage, ms, 0);
+    // Left waiting meanwhile, as for a frozen program.
+    PostMessageW(hwnd_, WM_NULL, 0, 0);
+    WaitForSingleObject(stopped_, 10000);
+}
+
+namespace {
+
+HANDLE HelperStopped;
+
+LRESULT CALLBACK HelperWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == StopReadingMessage) {
+        SetEvent(HelperStopped);
+        Sleep(static_cast<DWORD>(wParam));
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+bool RunWindowProgram(int argc, char** argv) {
+    if (argc != 4 || std::strcmp(argv[1], WindowProgramSwitch) != 0) return false;
+    std::wstring title;
+    for (const char* c = argv[2]; c[0] && c[1] && c[2] && c[3]; c += 4) {
+        title += static_cast<wchar_t>(std::strtoul(std::string(c, 4).c_str(), nullptr, 16));
+    }
+    HelperStopped = reinterpret_cast<HANDLE>(std::strtoull(argv[3], nullptr, 10));
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = HelperWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"NuperoTestOtherProgram";
+    RegisterClassW(&wc);
+    HWND window =
+        CreateWindowExW(0, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 480,
+                        60, 360, 160, nullptr, nullptr, wc.hInstance, nullptr);
+    SetForegroundWindow(window);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    return true;
 }

@@ -53,6 +53,31 @@ private:
     HWND hwnd_ = nullptr;
 };
 
+// A window of another program: the test program started again as a helper
+// (see RunWindowProgram), brought to the foreground. Ended with the object.
+class WindowInOtherProgram {
+public:
+    explicit WindowInOtherProgram(const wchar_t* title);
+    ~WindowInOtherProgram();
+    WindowInOtherProgram(const WindowInOtherProgram&) = delete;
+    WindowInOtherProgram& operator=(const WindowInOtherProgram&) = delete;
+    HWND hwnd() const { return hwnd_; }
+    DWORD threadId() const { return GetWindowThreadProcessId(hwnd_, nullptr); }
+
+    // The program's window thread reads no message for `ms`, as a program
+    // that has just frozen; returns once it has stopped.
+    void StopReading(DWORD ms) const;
+
+private:
+    PROCESS_INFORMATION process_ = {};
+    HANDLE stopped_ = nullptr;
+    HWND hwnd_ = nullptr;
+};
+
+// The helper's side: when the command line asks for it, shows the window
+// and runs until ended, and returns true; false for a normal test run.
+bool RunWindowProgram(int argc, char** argv);
+
 // Waits until Windows counts the window's program as not responding (no
 // message read for 5 s), as it would a frozen program.
 bool WaitUntilHung(HWND window);

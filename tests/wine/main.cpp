@@ -1,3 +1,5 @@
+#include "TestWindows.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -18,6 +20,7 @@ static LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
 }
 
 int main(int argc, char** argv) {
+    if (RunWindowProgram(argc, argv)) return 0;
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(ReportCrash);
     ::testing::InitGoogleTest(&argc, argv);

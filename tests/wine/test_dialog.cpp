@@ -26,17 +26,19 @@ protected:
     struct Answer {
         std::vector<std::string> problems;
         DWORD clicked = 0, shown = 0, enterPressed = 0, returned = 0;  // GetTickCount()
+        std::wstring field;                                            // as the dialog showed it
     };
     Answer ClickAndType(HWND window, const std::wstring& typed,
-                        const std::function<void()>& beforeEnter = {}) {
+                        const std::function<void()>& beforeEnter = {}, UINT key = VK_RETURN) {
         Answer answer;
         DialogDriver driver([&](DialogDriver& d) {
             HWND dialog = d.WaitForDialog();
             answer.shown = GetTickCount();
+            answer.field = d.View(dialog).text;
             d.Type(dialog, typed);
             if (beforeEnter) beforeEnter();
             answer.enterPressed = GetTickCount();
-            d.Press(dialog, VK_RETURN);
+            d.Press(dialog, key);
             d.WaitClosed(dialog);
         });
         answer.clicked = GetTickCount();
@@ -341,6 +343,67 @@ TEST_F(DialogTest, NoInputAttachmentToAForegroundProgramThatStoppedResponding) {
     EXPECT_EQ(ClickAndType(clicked.hwnd(), L"Renamed anyway").problems, std::vector<std::string>{});
     EXPECT_TRUE(record.attachCalls.empty());
     EXPECT_EQ(WindowText(clicked.hwnd()), L"Renamed anyway");
+}
+
+// A program that froze a moment ago is not yet hung to Windows (that takes
+// 5 s); joining its input would hold the dialog until it answers. Frozen for
+// 4 s, clicked 1 s in.
+enum class FrozenIn { AnotherProgram, AnotherThreadOfTheHost };
+
+class JustFrozenForegroundTest : public DialogTest,
+                                 public ::testing::WithParamInterface<FrozenIn> {};
+
+TEST_P(JustFrozenForegroundTest, DoesNotHoldTheDialogOrTheHost) {
+    HostWindow clicked(L"Clicked");
+    std::unique_ptr<WindowInOtherProgram> program;
+    std::unique_ptr<WindowOnOtherThread> thread;
+    HWND foreground;
+    DWORD foregroundThread;
+    std::function<void(DWORD)> stopReading;
+    if (GetParam() == FrozenIn::AnotherProgram) {
+        program = std::make_unique<WindowInOtherProgram>(L"Frozen program");
+        foreground = program->hwnd();
+        foregroundThread = program->threadId();
+        stopReading = [&](DWORD ms) { program->StopReading(ms); };
+    } else {
+        thread = std::make_unique<WindowOnOtherThread>(L"Frozen thread", true);
+        foreground = thread->hwnd();
+        foregroundThread = thread->threadId();
+        stopReading = [&](DWORD ms) { thread->StopReading(ms); };
+    }
+    ASSERT_EQ(GetForegroundWindow(), foreground);
+    stopReading(4000);
+    Sleep(1000);
+    ASSERT_FALSE(IsHungAppWindow(foreground)) << "not yet hung to Windows";
+
+    const Answer answer = ClickAndType(clicked.hwnd(), L"", {}, VK_ESCAPE);
+    std::printf("dialog shown %lu ms after the click\n", answer.shown - answer.clicked);
+    EXPECT_EQ(answer.problems, std::vector<std::string>{});
+    EXPECT_LE(answer.shown - answer.clicked, 1000u) << "the dialog waited for the frozen program";
+    EXPECT_LE(answer.returned - answer.enterPressed, 2000u) << "the host waited after the cancel";
+    for (const AttachCall& call : record.attachCalls) EXPECT_NE(call.otherThread, foregroundThread);
+    EXPECT_EQ(WindowText(clicked.hwnd()), L"Clicked");
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, JustFrozenForegroundTest,
+                         ::testing::Values(FrozenIn::AnotherProgram,
+                                           FrozenIn::AnotherThreadOfTheHost),
+                         [](const auto& info) {
+                             return info.param == FrozenIn::AnotherProgram
+                                        ? "AnotherProgram"
+                                        : "AnotherThreadOfTheHost";
+                         });
+
+TEST_F(DialogTest, AFrozenWindowOfTheHostsProcessShowsItsExactTitleAtOnce) {
+    const std::wstring title = L"Frozen \u30C6\u30B9\u30C8 caf\u00E9 \U0001F600";
+    WindowOnOtherThread frozen(title.c_str());
+    ForegroundWindow(L"The host in front");
+    frozen.StopReading(4000);
+
+    const Answer answer = ClickAndType(frozen.hwnd(), L"", {}, VK_ESCAPE);
+    EXPECT_EQ(answer.problems, std::vector<std::string>{});
+    EXPECT_EQ(answer.field, title);
+    EXPECT_LE(answer.shown - answer.clicked, 1000u) << "the title was asked of the frozen thread";
 }
 
 // The dialog is modal to the host: its other windows are disabled while it is

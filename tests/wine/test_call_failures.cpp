@@ -1,0 +1,354 @@
+// Every Windows call of the plugin made to fail in turn, over five things a
+// host does: whatever fails, the host keeps running, gets a true answer or
+// the defaults, its windows back and its heaps as they were, and the next
+// normal call works.
+#include "../../tools/probes/HeapProbe.h"
+#include "CallFailures.h"
+#include "DialogDriver.h"
+#include "PluginHost.h"
+#include "Recorders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <set>
+
+namespace {
+
+enum class Scenario {
+    InformationRecord,
+    InitWithSettings,
+    SwitchCommand,
+    RenameAnsweredOk,
+    ClickAnsweredEscape
+};
+
+const char* NameOf(Scenario s) {
+    switch (s) {
+    case Scenario::InformationRecord: return "InformationRecordBuiltAndFreed";
+    case Scenario::InitWithSettings: return "InitWithASettingsFile";
+    case Scenario::SwitchCommand: return "CommandZero";
+    case Scenario::RenameAnsweredOk: return "CommandOneAnsweredOk";
+    case Scenario::ClickAnsweredEscape: return "RelayedClickAnsweredEscape";
+    }
+    return "?";
+}
+
+template <typename T>
+T At(const void* base, size_t offset) {
+    T value;
+    std::memcpy(&value, static_cast<const unsigned char*>(base) + offset, sizeof value);
+    return value;
+}
+
+BOOL CALLBACK NoteDialog(HWND window, LPARAM found) {
+    if (IsDialogWindow(window)) *reinterpret_cast<bool*>(found) = true;
+    return TRUE;
+}
+
+bool DialogOfThisThreadOpen() {
+    bool open = false;
+    EnumThreadWindows(GetCurrentThreadId(), NoteDialog, reinterpret_cast<LPARAM>(&open));
+    return open;
+}
+
+// One load of the plugin as a host holds it, with failures underneath the
+// recorders, so that the recorders see every call the plugin tries.
+struct Load {
+    explicit Load(const TempDirectory& dir) : dir(dir) {}
+    std::string Path() const { return dir.path() + "NuperoForTTB.dll"; }
+
+    const TempDirectory& dir;
+    LoadedPlugin plugin;
+    CallFailures failures{plugin.module};
+    PlatformRecorder record{plugin.module};
+};
+
+// What one run of a scenario gave, checked against the right answer and,
+// under a failure, the defaults.
+class CallFailureTest : public ::testing::TestWithParam<Scenario> {
+protected:
+    void SetUp() override {
+        dir.Write("NuperoForTTB.ini", "[OPTION]\r\nMouseClickType=1\r\nStartMode=0\r\n");
+    }
+
+    // Brings the load to where the scenario starts, with nothing failing.
+    void Prepare(Load& load) {
+        if (GetParam() == Scenario::InformationRecord || GetParam() == Scenario::InitWithSettings) {
+            return;
+        }
+        load.plugin.Init((dir.path() + "elsewhere\\NuperoForTTB.dll").c_str(),
+                         1);  // on, single click
+        if (GetParam() != Scenario::SwitchCommand) {
+            host = std::make_unique<HostWindow>(L"Before");
+            BringToForeground(host->hwnd());
+        }
+    }
+
+    // Runs the scenario: the host's call, with the failures armed, then the
+    // checks with nothing failing. `strict` when nothing failed: then only the
+    // right answer will do.
+    void Run(Load& load, bool strict) {
+        switch (GetParam()) {
+        case Scenario::InformationRecord: return RunInformationRecord(load, strict);
+        case Scenario::InitWithSettings: return RunInit(load, strict);
+        case Scenario::SwitchCommand: return RunSwitch(load);
+        case Scenario::RenameAnsweredOk:
+        case Scenario::ClickAnsweredEscape: return RunDialog(load, strict);
+        }
+    }
+
+    void RunInformationRecord(Load& load, bool strict) {
+        const std::string path = ProgramDirectory() + "NuperoForTTB.dll";
+        PluginInfo* info = load.plugin.InitPluginInfo(path.c_str());
+        load.failures.Stop();
+        if (!info) {
+            EXPECT_FALSE(strict) << "no record with nothing failing";
+            return;
+        }
+        EXPECT_STREQ(At<const char*>(info, 2), "Nupero for TTBase");
+        EXPECT_EQ(At<const char*>(info, 6), path);
+        // The file's version, or, when it could not be read, 0 and 0.
+        const DWORD ms = At<DWORD>(info, 12), ls = At<DWORD>(info, 16);
+        const bool right = ms == 0x10002 && ls == 0x10009;
+        EXPECT_TRUE(right || (!strict && ms == 0 && ls == 0)) << std::hex << ms << "." << ls;
+        EXPECT_EQ(At<int32_t>(info, 20), 2);
+        const void* commands = At<const void*>(info, 24);
+        EXPECT_STREQ(At<const char*>(commands, 0), "Command1");
+        EXPECT_STREQ(At<const char*>(commands, 32), "Command2");
+        // The record's eight blocks and nothing else in its heap, even after
+        // a run that failed halfway.
+        if (strict) {
+            EXPECT_EQ(BusyBlocks(OwningHeap(info)).size(), 8u);
+        }
+        load.plugin.FreePluginInfo(info);
+    }
+
+    void RunInit(Load& load, bool strict) {
+        MenuPropertyCalls.clear();
+        const HostBool result = load.plugin.Init(load.Path().c_str(), 1);
+        load.failures.Stop();
+        EXPECT_EQ(result, ExpectedTrue);
+        // The file says off and double click; the defaults on and single
+        // click: one or the other, never a mixture.
+        const bool on = SwitchOn(load);
+        if (!on) load.plugin.Execute(0, 0);
+        const UINT trigger = Trigger(load);
+        EXPECT_EQ(trigger, static_cast<UINT>(on ? WM_NCMBUTTONDOWN : WM_NCMBUTTONDBLCLK));
+        if (strict) {
+            EXPECT_FALSE(on) << "the file was not read";
+        }
+        if (strict) {
+            EXPECT_FALSE(MenuPropertyCalls.empty());
+        }
+        if (!MenuPropertyCalls.empty()) {
+            EXPECT_EQ(MenuPropertyCalls.front().flags, on ? 8u : 0u);
+        }
+    }
+
+    void RunSwitch(Load& load) {
+        const bool wasOn = SwitchOn(load);
+        load.failures.FailAt(0);
+        const HostBool result = load.plugin.Execute(0, 0);
+        load.failures.Stop();
+        EXPECT_EQ(result, ExpectedTrue);
+        ASSERT_FALSE(MenuPropertyCalls.empty());
+        EXPECT_EQ(MenuPropertyCalls.back().flags, wasOn ? 0u : 8u);
+    }
+
+    void RunDialog(Load& load, bool strict) {
+        const bool ok = GetParam() == Scenario::RenameAnsweredOk;
+        const HWND hostWindow = host->hwnd();
+        bool shown = false;
+        DialogDriver driver([&](DialogDriver& d) {
+            HWND dialog = d.WaitForDialogIfAny();
+            if (!dialog) return;
+            shown = true;
+            if (IsWindowEnabled(hostWindow))
+                d.Problem("the host's window is enabled under the dialog");
+            if (ok) d.Type(dialog, L"After");
+            d.Press(dialog, ok ? VK_RETURN : VK_ESCAPE);
+            // A dialog that could not be ended stays open, and modal.
+            for (int tries = 0; !d.ClosesWithin(dialog, 1500) && tries < 3; ++tries) {
+                if (IsWindowEnabled(hostWindow)) {
+                    d.Problem("the host's window came back under an open dialog");
+                }
+                d.Press(dialog, VK_ESCAPE);
+            }
+        });
+        HostBool result = ExpectedTrue;
+        if (ok) {
+            result = load.plugin.Execute(1, 0);
+        } else {
+            load.plugin.WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDOWN,
+                                    reinterpret_cast<DWORD>(hostWindow));
+        }
+        load.failures.Stop();
+        driver.CallReturned();
+        EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
+        EXPECT_EQ(result, ExpectedTrue);
+        EXPECT_FALSE(DialogOfThisThreadOpen());
+        EXPECT_TRUE(IsWindowEnabled(hostWindow)) << "the host's window was not given back";
+        // OK gives the typed title, or, when setting it failed, none; a
+        // failure is never taken for an answer.
+        const std::wstring title = WindowText(hostWindow);
+        if (ok && (strict || title != L"Before")) {
+            EXPECT_EQ(title, L"After");
+        }
+        if (!ok) {
+            EXPECT_EQ(title, L"Before");
+        }
+        if (strict) {
+            EXPECT_TRUE(shown);
+        }
+        int attaches = 0, detaches = 0;
+        for (const AttachCall& call : load.record.attachCalls)
+            (call.attach ? attaches : detaches)++;
+        EXPECT_EQ(attaches, detaches) << "attach and detach unbalanced";
+        load.record.attachCalls.clear();
+        SetWindowTextW(hostWindow, L"Before");
+    }
+
+    // The test's own logs emptied, their room kept, so that a count of the
+    // process heap's blocks sees the plugin's alone.
+    void Settle(Load& load) {
+        for (auto* log : {&load.record.procLookups}) log->clear();
+        load.record.procLookupModules.clear();
+        load.record.procResults.clear();
+        load.record.attachCalls.clear();
+        load.record.setTitleCalls.clear();
+        load.record.boundedSends.clear();
+        MenuPropertyCalls.clear();
+        load.record.procLookups.reserve(64);
+        load.record.procLookupModules.reserve(64);
+        load.record.procResults.reserve(64);
+        load.record.attachCalls.reserve(64);
+        load.record.setTitleCalls.reserve(64);
+        load.record.boundedSends.reserve(64);
+        MenuPropertyCalls.reserve(64);
+    }
+
+    // Whether the switch is on, found without showing a dialog.
+    bool SwitchOn(Load& load) { return Trigger(load) != 0; }
+    UINT Trigger(Load& load) {
+        load.record.fakeDialog = true;
+        UINT trigger = 0;
+        for (UINT candidate : {WM_NCMBUTTONDOWN, WM_NCMBUTTONDBLCLK}) {
+            const int before = load.record.dialogsRequested;
+            load.plugin.WindowsHook(HMouseActionMessage(), candidate, 0);
+            if (load.record.dialogsRequested > before) trigger |= candidate;
+        }
+        load.record.fakeDialog = false;
+        load.record.attachCalls.clear();
+        return trigger;
+    }
+
+    TempDirectory dir;
+    std::unique_ptr<HostWindow> host;
+};
+
+TEST_P(CallFailureTest, EveryFailingCallLeavesTheHostWhole) {
+    int points = 0;
+    std::set<std::string> failedCalls;
+    {
+        // What the system keeps after a first use in the process is there
+        // before any count.
+        Load warmUp(dir);
+        Prepare(warmUp);
+        Run(warmUp, true);
+        host.reset();
+    }
+    for (int failAt = 1;; ++failAt) {
+        Load load(dir);
+        Prepare(load);
+        // A normal run first: what a first use keeps for good (the loader's
+        // note of VERSION.dll, the record's heap) is not the failure's doing.
+        // A failing creation of that heap is tested on its own.
+        Run(load, true);
+        Settle(load);
+        const size_t processBlocks = BusyBlocks(GetProcessHeap()).size();
+        load.failures.FailAt(failAt);
+        Run(load, false);
+        const char* failed = load.failures.Failed();
+        if (!failed) break;  // every call has had its turn
+        const bool heldUnderFailure = !HasFailure();
+        // The next call, with nothing failing, gives the right answer; and
+        // what the plugin took from the process heap it gave back. (A dialog
+        // that lost its state ends before the host has its windows back,
+        // so the host may have lost the foreground: a person clicks it.)
+        if (host) BringToForeground(host->hwnd());
+        if (heldUnderFailure) Run(load, true);
+        Settle(load);
+        const size_t processBlocksAfter = BusyBlocks(GetProcessHeap()).size();
+
+        ++points;
+        failedCalls.insert(failed);
+        SCOPED_TRACE("failing call " + std::to_string(failAt) + ": " + failed);
+        if (!heldUnderFailure) {
+            ADD_FAILURE() << "above: with call " << failAt << " (" << failed << ") failing";
+            break;
+        }
+        EXPECT_EQ(processBlocksAfter, processBlocks) << "blocks left on the process heap";
+        host.reset();
+        if (HasFailure()) break;
+    }
+    std::printf("%s: %d failure points over %zu functions\n", NameOf(GetParam()), points,
+                failedCalls.size());
+    if (GetParam() != Scenario::SwitchCommand) {
+        EXPECT_GT(points, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, CallFailureTest,
+                         ::testing::Values(Scenario::InformationRecord, Scenario::InitWithSettings,
+                                           Scenario::SwitchCommand, Scenario::RenameAnsweredOk,
+                                           Scenario::ClickAnsweredEscape),
+                         [](const auto& info) { return NameOf(info.param); });
+
+// What the record needs once per load, made to fail once: the call gives
+// null or a record whose version is unreadable (0 and 0), and the next call
+// tries again and reads it. A heap that could not be made is not given up
+// for good, and no call is made with the null handle.
+TEST(CallFailureOnce, WhatTheRecordNeedsOncePerLoadIsTriedAgain) {
+    for (const char* function :
+         {"HeapCreate", "GetSystemDirectoryW", "LoadLibraryW", "GetProcAddress"}) {
+        SCOPED_TRACE(function);
+        LoadedPlugin plugin;
+        CallFailures failures(plugin.module);
+        const std::string path = ProgramDirectory() + "NuperoForTTB.dll";
+        failures.FailFirst(function);
+        if (PluginInfo* info = plugin.InitPluginInfo(path.c_str())) {
+            EXPECT_EQ(At<DWORD>(info, 12), 0u);
+            EXPECT_EQ(At<DWORD>(info, 16), 0u);
+            plugin.FreePluginInfo(info);
+        }
+        EXPECT_STREQ(failures.Failed(), function);
+        PluginInfo* info = plugin.InitPluginInfo(path.c_str());
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(At<DWORD>(info, 12), 0x10002u);
+        EXPECT_EQ(At<DWORD>(info, 16), 0x10009u);
+        plugin.FreePluginInfo(info);
+    }
+}
+
+// Every import the plugin has is either made to fail in the scenarios or
+// listed with the reason it never is: a new import must be placed.
+TEST(CallFailureTable, EveryImportIsFailableOrPassesThroughForAReason) {
+    LoadedPlugin plugin;
+    const std::vector<std::string> failable = CallFailures::Failable();
+    std::set<std::string> known(failable.begin(), failable.end());
+    for (const auto& row : CallFailures::PassThrough()) {
+        EXPECT_FALSE(row.second.empty()) << row.first;
+        known.insert(row.first);
+    }
+    for (const ImportSlot& slot : ListImports(plugin.module)) {
+        if (slot.dll == "msvcrt.dll") {
+            EXPECT_EQ(known.count("msvcrt.dll"), 1u);
+            continue;
+        }
+        EXPECT_EQ(known.count(slot.function), 1u) << slot.dll << "!" << slot.function;
+    }
+}
+
+}  // namespace
