@@ -1,5 +1,6 @@
 #include "QueryDialog.h"
 
+#include "DpiAwareness.h"
 #include "Placement.h"
 #include "QueryDialogIds.h"
 
@@ -174,6 +175,9 @@ INT_PTR CALLBACK QueryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 }  // namespace
 
 bool InputQuery(const wchar_t* caption, const wchar_t* prompt, wchar_t* text, HWND placeNear) {
+    // For the dialog's whole life: creation, placement (work area and
+    // dialog both in physical pixels), the modal loop and the end.
+    const PerMonitorDpiScope screenDpi;
     ThreadWindowsDisabled modal;
     // Under a dialog that is not modal, the host could unload the plugin.
     if (!modal.Listed()) return false;

@@ -10,45 +10,46 @@
 namespace {
 
 // Each failable function: its failure value and the last error it leaves.
-#define FAILABLE_CALLS(X)                                         \
-    X(CreateFileA, INVALID_HANDLE_VALUE, ERROR_SHARING_VIOLATION) \
-    X(GetFileSizeEx, FALSE, ERROR_INVALID_HANDLE)                 \
-    X(ReadFile, FALSE, ERROR_LOCK_VIOLATION)                      \
-    X(CloseHandle, FALSE, ERROR_INVALID_HANDLE)                   \
-    X(GetModuleHandleA, nullptr, ERROR_MOD_NOT_FOUND)             \
-    X(GetProcAddress, nullptr, ERROR_PROC_NOT_FOUND)              \
-    X(LoadLibraryW, nullptr, ERROR_MOD_NOT_FOUND)                 \
-    X(LoadLibraryA, nullptr, ERROR_MOD_NOT_FOUND)                 \
-    X(GetSystemDirectoryW, 0, ERROR_NOT_ENOUGH_MEMORY)            \
-    X(GetProcessHeap, nullptr, ERROR_NOT_ENOUGH_MEMORY)           \
-    X(HeapCreate, nullptr, ERROR_NOT_ENOUGH_MEMORY)               \
-    X(HeapAlloc, nullptr, ERROR_NOT_ENOUGH_MEMORY)                \
-    X(MultiByteToWideChar, 0, ERROR_NO_UNICODE_TRANSLATION)       \
-    X(GetFileVersionInfoSizeA, 0, ERROR_RESOURCE_TYPE_NOT_FOUND)  \
-    X(GetFileVersionInfoA, FALSE, ERROR_RESOURCE_TYPE_NOT_FOUND)  \
-    X(VerQueryValueA, FALSE, ERROR_RESOURCE_TYPE_NOT_FOUND)       \
-    X(AttachThreadInput, FALSE, ERROR_INVALID_PARAMETER)          \
-    X(GetForegroundWindow, nullptr, ERROR_ACCESS_DENIED)          \
-    X(GetWindowThreadProcessId, 0, ERROR_INVALID_WINDOW_HANDLE)   \
-    X(GetWindowTextW, 0, ERROR_INVALID_WINDOW_HANDLE)             \
-    X(InternalGetWindowText, 0, ERROR_INVALID_WINDOW_HANDLE)      \
-    X(SendMessageTimeoutW, 0, ERROR_TIMEOUT)                      \
-    X(DialogBoxParamW, -1, ERROR_NOT_ENOUGH_MEMORY)               \
-    X(EnumThreadWindows, FALSE, ERROR_NOT_ENOUGH_MEMORY)          \
-    X(SetWindowLongW, 0, ERROR_INVALID_WINDOW_HANDLE)             \
-    X(GetWindowLongW, 0, ERROR_INVALID_WINDOW_HANDLE)             \
-    X(SetWindowTextW, FALSE, ERROR_INVALID_WINDOW_HANDLE)         \
-    X(SetDlgItemTextW, FALSE, ERROR_CONTROL_ID_NOT_FOUND)         \
-    X(GetDlgItemTextW, 0, ERROR_INVALID_WINDOW_HANDLE)            \
-    X(GetDlgItem, nullptr, ERROR_CONTROL_ID_NOT_FOUND)            \
-    X(LoadStringW, 0, ERROR_RESOURCE_NAME_NOT_FOUND)              \
-    X(MonitorFromWindow, nullptr, ERROR_INVALID_WINDOW_HANDLE)    \
-    X(GetMonitorInfoW, FALSE, ERROR_INVALID_MONITOR_HANDLE)       \
-    X(SystemParametersInfoW, FALSE, ERROR_INVALID_PARAMETER)      \
-    X(GetWindowRect, FALSE, ERROR_INVALID_WINDOW_HANDLE)          \
-    X(SetWindowPos, FALSE, ERROR_INVALID_WINDOW_HANDLE)           \
-    X(SetForegroundWindow, FALSE, ERROR_ACCESS_DENIED)            \
-    X(SetFocus, nullptr, ERROR_ACCESS_DENIED)                     \
+#define FAILABLE_CALLS(X)                                             \
+    X(CreateFileA, INVALID_HANDLE_VALUE, ERROR_SHARING_VIOLATION)     \
+    X(GetFileSizeEx, FALSE, ERROR_INVALID_HANDLE)                     \
+    X(ReadFile, FALSE, ERROR_LOCK_VIOLATION)                          \
+    X(CloseHandle, FALSE, ERROR_INVALID_HANDLE)                       \
+    X(GetModuleHandleA, nullptr, ERROR_MOD_NOT_FOUND)                 \
+    X(GetProcAddress, nullptr, ERROR_PROC_NOT_FOUND)                  \
+    X(LoadLibraryW, nullptr, ERROR_MOD_NOT_FOUND)                     \
+    X(LoadLibraryA, nullptr, ERROR_MOD_NOT_FOUND)                     \
+    X(GetSystemDirectoryW, 0, ERROR_NOT_ENOUGH_MEMORY)                \
+    X(GetProcessHeap, nullptr, ERROR_NOT_ENOUGH_MEMORY)               \
+    X(HeapCreate, nullptr, ERROR_NOT_ENOUGH_MEMORY)                   \
+    X(HeapAlloc, nullptr, ERROR_NOT_ENOUGH_MEMORY)                    \
+    X(MultiByteToWideChar, 0, ERROR_NO_UNICODE_TRANSLATION)           \
+    X(GetFileVersionInfoSizeA, 0, ERROR_RESOURCE_TYPE_NOT_FOUND)      \
+    X(GetFileVersionInfoA, FALSE, ERROR_RESOURCE_TYPE_NOT_FOUND)      \
+    X(VerQueryValueA, FALSE, ERROR_RESOURCE_TYPE_NOT_FOUND)           \
+    X(SetThreadDpiAwarenessContext, nullptr, ERROR_INVALID_PARAMETER) \
+    X(AttachThreadInput, FALSE, ERROR_INVALID_PARAMETER)              \
+    X(GetForegroundWindow, nullptr, ERROR_ACCESS_DENIED)              \
+    X(GetWindowThreadProcessId, 0, ERROR_INVALID_WINDOW_HANDLE)       \
+    X(GetWindowTextW, 0, ERROR_INVALID_WINDOW_HANDLE)                 \
+    X(InternalGetWindowText, 0, ERROR_INVALID_WINDOW_HANDLE)          \
+    X(SendMessageTimeoutW, 0, ERROR_TIMEOUT)                          \
+    X(DialogBoxParamW, -1, ERROR_NOT_ENOUGH_MEMORY)                   \
+    X(EnumThreadWindows, FALSE, ERROR_NOT_ENOUGH_MEMORY)              \
+    X(SetWindowLongW, 0, ERROR_INVALID_WINDOW_HANDLE)                 \
+    X(GetWindowLongW, 0, ERROR_INVALID_WINDOW_HANDLE)                 \
+    X(SetWindowTextW, FALSE, ERROR_INVALID_WINDOW_HANDLE)             \
+    X(SetDlgItemTextW, FALSE, ERROR_CONTROL_ID_NOT_FOUND)             \
+    X(GetDlgItemTextW, 0, ERROR_INVALID_WINDOW_HANDLE)                \
+    X(GetDlgItem, nullptr, ERROR_CONTROL_ID_NOT_FOUND)                \
+    X(LoadStringW, 0, ERROR_RESOURCE_NAME_NOT_FOUND)                  \
+    X(MonitorFromWindow, nullptr, ERROR_INVALID_WINDOW_HANDLE)        \
+    X(GetMonitorInfoW, FALSE, ERROR_INVALID_MONITOR_HANDLE)           \
+    X(SystemParametersInfoW, FALSE, ERROR_INVALID_PARAMETER)          \
+    X(GetWindowRect, FALSE, ERROR_INVALID_WINDOW_HANDLE)              \
+    X(SetWindowPos, FALSE, ERROR_INVALID_WINDOW_HANDLE)               \
+    X(SetForegroundWindow, FALSE, ERROR_ACCESS_DENIED)                \
+    X(SetFocus, nullptr, ERROR_ACCESS_DENIED)                         \
     X(EndDialog, FALSE, ERROR_INVALID_WINDOW_HANDLE)
 
 enum Id {
@@ -111,6 +112,16 @@ struct Failable<N, R(WINAPI*)(A...)> {
 FAILABLE_CALLS(AS_TYPE)
 #undef AS_TYPE
 
+// Only the switch to per-monitor awareness is made to fail: putting back a
+// context the same function returned cannot fail (and the plugin passes the
+// constants only when switching).
+DPI_AWARENESS_CONTEXT WINAPI SwitchToPerMonitorStandIn(DPI_AWARENESS_CONTEXT context) {
+    const bool switching = context == DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 ||
+                           context == DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE;
+    if (switching) return Failable_SetThreadDpiAwarenessContext::Call(context);
+    return Failable_SetThreadDpiAwarenessContext::next(context);
+}
+
 // Functions the plugin obtains by name are handed out through their
 // stand-ins.
 FARPROC WINAPI ObtainThroughStandIn(HMODULE module, LPCSTR name) {
@@ -130,6 +141,12 @@ FARPROC WINAPI ObtainThroughStandIn(HMODULE module, LPCSTR name) {
     BY_NAME(GetFileVersionInfoA)
     BY_NAME(VerQueryValueA)
 #undef BY_NAME
+    if (std::strcmp(name, "SetThreadDpiAwarenessContext") == 0) {
+        Failable_SetThreadDpiAwarenessContext::next =
+            reinterpret_cast<decltype(Failable_SetThreadDpiAwarenessContext::next)>(
+                reinterpret_cast<void*>(found));
+        return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(SwitchToPerMonitorStandIn));
+    }
     return found;
 }
 

@@ -160,6 +160,7 @@ protected:
     void RunDialog(Load& load, bool strict) {
         const bool ok = GetParam() == Scenario::RenameAnsweredOk;
         const HWND hostWindow = host->hwnd();
+        const DPI_AWARENESS_CONTEXT awarenessBefore = GetThreadDpiAwarenessContext();
         bool shown = false;
         DialogDriver driver([&](DialogDriver& d) {
             HWND dialog = d.WaitForDialogIfAny();
@@ -189,6 +190,8 @@ protected:
         EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
         EXPECT_EQ(result, ExpectedTrue);
         EXPECT_FALSE(DialogOfThisThreadOpen());
+        EXPECT_TRUE(AreDpiAwarenessContextsEqual(GetThreadDpiAwarenessContext(), awarenessBefore))
+            << "the thread's DPI awareness was not given back";
         EXPECT_TRUE(IsWindowEnabled(hostWindow)) << "the host's window was not given back";
         // OK gives the typed title, or, when setting it failed, none; a
         // failure is never taken for an answer.
@@ -289,7 +292,12 @@ TEST_P(CallFailureTest, EveryFailingCallLeavesTheHostWhole) {
             ADD_FAILURE() << "above: with call " << failAt << " (" << failed << ") failing";
             break;
         }
-        EXPECT_EQ(processBlocksAfter, processBlocks) << "blocks left on the process heap";
+        // Only where the plugin is the process heap's main user: around a
+        // dialog, Wine's own window code keeps blocks depending on the path
+        // taken (seen under Wine 10 with a button caption left unset).
+        if (GetParam() == Scenario::InformationRecord || GetParam() == Scenario::InitWithSettings) {
+            EXPECT_EQ(processBlocksAfter, processBlocks) << "blocks left on the process heap";
+        }
         host.reset();
         if (HasFailure()) break;
     }

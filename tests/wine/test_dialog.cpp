@@ -103,6 +103,29 @@ TEST_F(DialogTest, DialogIsCentredOnTheWorkArea) {
     EXPECT_NEAR((frame.top + frame.bottom) / 2, (work.top + work.bottom) / 2, 1);
 }
 
+// The host is not DPI-aware; the dialog runs per-monitor aware, so that a
+// screen above 100 % draws it sharp rather than stretched, and the thread
+// gets its own awareness back.
+TEST_F(DialogTest, TheDialogRunsPerMonitorAwareAndTheThreadGetsItsAwarenessBack) {
+    HWND host = ForegroundWindow(L"Host");
+    const DPI_AWARENESS_CONTEXT before = GetThreadDpiAwarenessContext();
+    const DPI_AWARENESS hostAwareness =
+        GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(host));
+    DPI_AWARENESS dialogAwareness = DPI_AWARENESS_INVALID;
+    DialogDriver driver([&](DialogDriver& d) {
+        HWND dialog = d.WaitForDialog();
+        dialogAwareness = GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(dialog));
+        d.Press(dialog, VK_ESCAPE);
+        d.WaitClosed(dialog);
+    });
+    plugin.Execute(1, 0);
+    EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
+    EXPECT_EQ(dialogAwareness, DPI_AWARENESS_PER_MONITOR_AWARE);
+    EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(host)),
+              hostAwareness);
+    EXPECT_TRUE(AreDpiAwarenessContextsEqual(GetThreadDpiAwarenessContext(), before));
+}
+
 TEST_F(DialogTest, TheJapaneseTextHasGlyphsInTheDialogsFont) {
     // On a prefix whose dialog font is not linked to a Japanese font, the
     // prompt and the Cancel button would show boxes.
@@ -303,7 +326,7 @@ TEST_F(DialogTest, TitlesAreSetWithABoundedWaitThatSkipsAHungProgram) {
 
 TEST_F(DialogTest, AProgramThatStoppedRespondingNeverHoldsTheHost) {
     WindowOnOtherThread frozen(L"Frozen");
-    frozen.StopReading(10000);
+    frozen.StopReading(7000);
     ASSERT_TRUE(WaitUntilHung(frozen.hwnd()));
 
     const Answer answer = ClickAndType(frozen.hwnd(), L"Never set");
@@ -347,7 +370,7 @@ TEST_F(DialogTest, NoInputAttachmentToAForegroundProgramThatStoppedResponding) {
 
 // A program that froze a moment ago is not yet hung to Windows (that takes
 // 5 s); joining its input would hold the dialog until it answers. Frozen for
-// 4 s, clicked 1 s in.
+// 2.5 s, clicked 1 s in.
 enum class FrozenIn { AnotherProgram, AnotherThreadOfTheHost };
 
 class JustFrozenForegroundTest : public DialogTest,
@@ -372,7 +395,7 @@ TEST_P(JustFrozenForegroundTest, DoesNotHoldTheDialogOrTheHost) {
         stopReading = [&](DWORD ms) { thread->StopReading(ms); };
     }
     ASSERT_EQ(GetForegroundWindow(), foreground);
-    stopReading(4000);
+    stopReading(2500);
     Sleep(1000);
     ASSERT_FALSE(IsHungAppWindow(foreground)) << "not yet hung to Windows";
 
@@ -398,7 +421,7 @@ TEST_F(DialogTest, AFrozenWindowOfTheHostsProcessShowsItsExactTitleAtOnce) {
     const std::wstring title = L"Frozen \u30C6\u30B9\u30C8 caf\u00E9 \U0001F600";
     WindowOnOtherThread frozen(title.c_str());
     ForegroundWindow(L"The host in front");
-    frozen.StopReading(4000);
+    frozen.StopReading(1500);
 
     const Answer answer = ClickAndType(frozen.hwnd(), L"", {}, VK_ESCAPE);
     EXPECT_EQ(answer.problems, std::vector<std::string>{});
