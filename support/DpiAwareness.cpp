@@ -5,8 +5,8 @@ PerMonitorDpiScope::PerMonitorDpiScope() {
     // on, and USER32 is loaded in every process that has windows.
     const HMODULE user32 = GetModuleHandleA("user32.dll");
     if (!user32) return;
-    setContext_ = reinterpret_cast<SetContextFn>(reinterpret_cast<void (*)()>(
-        GetProcAddress(user32, "SetThreadDpiAwarenessContext")));
+    setContext_ = reinterpret_cast<SetContextFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "SetThreadDpiAwarenessContext")));
     if (!setContext_) return;
     previous_ = setContext_(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     if (!previous_) previous_ = setContext_(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE);

@@ -154,16 +154,7 @@ HWND DialogDriver::WaitForDialog(size_t openCount) {
 }
 
 void DialogDriver::WaitClosed(HWND dialog) {
-    if (!dialog) return;
-    const bool closed = WaitUntil(
-        [&] {
-            EnterCriticalSection(&lock_);
-            const bool gone = Contains(destroyed_, dialog);
-            LeaveCriticalSection(&lock_);
-            return gone;
-        },
-        TimeoutMs);
-    if (!closed) Problem("the dialog did not close");
+    if (dialog && !ClosesWithin(dialog, TimeoutMs)) Problem("the dialog did not close");
 }
 
 void DialogDriver::CallReturned() {
