@@ -1,3 +1,4 @@
+#include "DpiProbe.h"
 #include "TestWindows.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ static LONG WINAPI ReportCrash(EXCEPTION_POINTERS* info) {
 }
 
 int main(int argc, char** argv) {
-    if (RunWindowProgram(argc, argv)) return 0;
+    if (RunWindowProgram(argc, argv) || RunDpiProbe(argc, argv)) return 0;
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(ReportCrash);
     ::testing::InitGoogleTest(&argc, argv);
