@@ -77,8 +77,19 @@ std::wstring TitleOf(HWND window) {
     return std::wstring(text, length > 0 ? length : 0);
 }
 
-// Saves what the screen shows of `window` as a 24-bit BMP file.
+// Saves what the screen shows of `window` as a 24-bit BMP file. The calling
+// thread reads the window and the screen in the window's own DPI awareness,
+// so that the rectangle and the pixels agree (looked up by name, so that the
+// host still starts on systems without it).
 bool SavePicture(HWND window, const std::string& path) {
+    using SetContextFn = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    using WindowContextFn = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    auto setContext = reinterpret_cast<SetContextFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "SetThreadDpiAwarenessContext")));
+    auto windowContext = reinterpret_cast<WindowContextFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+    if (setContext && windowContext) setContext(windowContext(window));
     RECT r;
     if (!GetWindowRect(window, &r)) return false;
     const int width = r.right - r.left, height = r.bottom - r.top;
@@ -252,7 +263,7 @@ void CreateHostWindow() {
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(commandMenu), L"&Plugin");
 
     mainWindow = CreateWindowExW(0, wc.lpszClassName, L"Sample host window",
-                                 WS_OVERLAPPEDWINDOW | WS_VISIBLE, 80, 80, 560, 200, nullptr, bar,
+                                 WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 520, 200, nullptr, bar,
                                  wc.hInstance, nullptr);
     statusLine =
         CreateWindowExW(WS_EX_STATICEDGE, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 0,
