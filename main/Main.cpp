@@ -6,6 +6,7 @@
 #include "../support/IniFile.h"
 #include "../support/InputJoin.h"
 #include "../support/QueryDialog.h"
+#include "../support/TitleRule.h"
 #include "../support/Win32Handles.h"
 #include "../support/WindowTitle.h"
 
@@ -48,12 +49,9 @@ void DecodeCp932(const char* text, wchar_t* out, int capacity) {
 }
 
 void ChangeWindowTitle(HWND window) {
-    // The count 255 leaves at most 254 units; a cut that would end on the
-    // first half of a surrogate pair drops that half.
     wchar_t title[QueryTextLimit + 1] = {};
-    ReadWindowTitle(window, title, QueryTextLimit);
-    const std::size_t length = wcslen(title);
-    if (length == QueryTextLimit - 1 && IS_HIGH_SURROGATE(title[length - 1])) title[length - 1] = 0;
+    ReadWindowTitle(window, title, ShownTitleUnits + 1);
+    title[ShownTitleLength(title, wcslen(title))] = L'\0';
 
     // Held until the title is set: the dialog may take the foreground.
     const ForegroundInputJoin join;

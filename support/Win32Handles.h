@@ -34,7 +34,7 @@ template <typename Cleanup>
     return ScopeExitGuard<Cleanup>(std::move(cleanup));
 }
 
-// A handle closed by `Close` on every way out. Null and, for kernel handles,
+// A handle of any kind, closed by `Close` on every way out. Null and
 // INVALID_HANDLE_VALUE (what CreateFile gives on failure) mean none.
 template <auto Close, typename Handle = HANDLE>
 class UniqueHandle {

@@ -96,7 +96,7 @@ TEST_F(DialogTest, DialogIsCentredOnTheWorkArea) {
         d.WaitClosed(dialog);
     });
     plugin.Execute(1, 0);
-    driver.Finish();
+    EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
     RECT work;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     EXPECT_NEAR((frame.left + frame.right) / 2, (work.left + work.right) / 2, 1);

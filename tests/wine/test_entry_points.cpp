@@ -15,10 +15,11 @@ const std::vector<std::string> ServiceNames = {
 };
 
 TEST_F(PluginTest, ExportsItsEntryPointsUnderPlainNames) {
-    EXPECT_NE(plugin.Init, nullptr);
-    EXPECT_NE(plugin.Unload, nullptr);
-    EXPECT_NE(plugin.Execute, nullptr);
-    EXPECT_NE(plugin.WindowsHook, nullptr);
+    for (const char* name :
+         {"TTBEvent_Init", "TTBEvent_Unload", "TTBEvent_Execute", "TTBEvent_WindowsHook",
+          "TTBEvent_InitPluginInfo", "TTBEvent_FreePluginInfo"}) {
+        EXPECT_NE(GetProcAddress(plugin.module, name), nullptr) << name;
+    }
 }
 
 TEST_F(PluginTest, InitWithoutSettingsStartsOnAndSendsTheCheckMark) {

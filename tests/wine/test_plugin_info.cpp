@@ -79,7 +79,9 @@ TEST_F(PluginInfoTest, RecordHoldsEveryFieldAtItsOffset) {
         for (int v = 0; v < 6; ++v)
             EXPECT_EQ(At<uint32_t>(entry, 8 + 4 * v), expected[i].values[v]);
     }
-    EXPECT_EQ(std::strlen(CaptionCp932), 18u);
+    // Its length in bytes, as the host counts it: 12 double-byte characters
+    // and "(&T)".
+    EXPECT_EQ(std::strlen(StringAt(static_cast<const unsigned char*>(commands) + 32, 4)), 18u);
     plugin.FreePluginInfo(info);
 }
 
