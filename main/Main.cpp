@@ -18,14 +18,18 @@ const char PluginName[] = "Nupero for TTBase";
 
 // Captions in code page 932: "タイトルを変更(&T)" is also the dialog's prompt.
 const PluginCommandInfo CommandTable[CommandTableSize] = {
-    {"Command1", "Nupero(&T)", 0, 0, 0xFFFFFFFFu, 5, 0, 0},
-    {"Command2", "\x83\x5E\x83\x43\x83\x67\x83\x8B\x82\xF0\x95\xCF\x8D\x58(&T)", 1, 0, 0xFFFFFFFFu,
-     4, 0, 0},
+    {"Command1", "Nupero(&T)", SwitchCommand, 0, 0xFFFFFFFFu, 5, 0, 0},
+    {"Command2", "\x83\x5E\x83\x43\x83\x67\x83\x8B\x82\xF0\x95\xCF\x8D\x58(&T)", RenameCommand, 0,
+     0xFFFFFFFFu, 4, 0, 0},
 };
 
 namespace {
 
-std::int32_t MouseClickType;
+// What the settings file says, with the defaults for what it does not.
+struct Settings {
+    std::int32_t mouseClickType = 0;  // 1: a middle double click opens the dialog
+    bool startOn = true;              // the switch after Init
+};
 std::uint32_t TriggerMessage;
 bool Active;
 std::uint32_t CheckFlags;
@@ -38,7 +42,7 @@ void UpdateCheckMark() {
     // no entry to call; the new state stands all the same.
     if (auto setMenuProperty = reinterpret_cast<TTBPlugin_SetMenuPropertyFn>(
             reinterpret_cast<void (*)()>(HostServices[HostService::SetMenuProperty]))) {
-        setMenuProperty(PluginHandle, SwitchCommandId, CheckMarkMask, CheckFlags);
+        setMenuProperty(PluginHandle, SwitchCommand, CheckMarkMask, CheckFlags);
     }
 }
 
@@ -73,17 +77,23 @@ HeapBlock SettingsFileName() {
     return block;
 }
 
+// Read afresh at every Init; the file is never written. Without a name (no
+// memory for it) the reader has no file: the defaults.
+Settings ReadSettings() {
+    HeapBlock settingsName = SettingsFileName();
+    const IniFile file(settingsName ? settingsName.get<const char>() : nullptr);
+    Settings settings;
+    settings.mouseClickType = file.ReadInteger("OPTION", "MouseClickType", settings.mouseClickType);
+    settings.startOn = file.ReadBool("OPTION", "StartMode", settings.startOn);
+    return settings;
+}
+
 }  // namespace
 
 bool MainInit() {
-    {
-        // Without a name (no memory for it) the reader has no file: the defaults.
-        HeapBlock settingsName = SettingsFileName();
-        IniFile settings(settingsName ? settingsName.get<const char>() : nullptr);
-        MouseClickType = settings.ReadInteger("OPTION", "MouseClickType", 0);
-        Active = settings.ReadBool("OPTION", "StartMode", true);
-    }
-    TriggerMessage = MouseClickType == 1 ? WM_NCMBUTTONDBLCLK : WM_NCMBUTTONDOWN;
+    const Settings settings = ReadSettings();
+    Active = settings.startOn;
+    TriggerMessage = settings.mouseClickType == 1 ? WM_NCMBUTTONDBLCLK : WM_NCMBUTTONDOWN;
     UpdateCheckMark();
     return true;
 }
@@ -92,11 +102,11 @@ void MainUnload() {}
 
 bool MainExecute(std::int32_t commandId, std::uint32_t /*value*/) {
     switch (commandId) {
-    case 0:
+    case SwitchCommand:
         Active = !Active;
         UpdateCheckMark();
         return true;
-    case 1:
+    case RenameCommand:
         if (!Active) return false;
         ChangeWindowTitle(GetForegroundWindow());
         return true;

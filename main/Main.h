@@ -7,6 +7,13 @@
 
 extern const char PluginName[];
 
+// The plugin's commands, as the host numbers them in TTBEvent_Execute and
+// the record.
+enum CommandId : std::int32_t {
+    SwitchCommand = 0,  // turns the feature on and off; its check mark shows which
+    RenameCommand = 1,  // the title dialog for the foreground window
+};
+
 constexpr int CommandTableSize = 2;
 extern const PluginCommandInfo CommandTable[CommandTableSize];
 

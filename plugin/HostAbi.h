@@ -8,7 +8,7 @@
 //      (HostMessageNames) before any export can be called.
 //   2. TTBEvent_InitPluginInfo(fileName), at any time, any number of times;
 //      the host hands each record back, once, through TTBEvent_FreePluginInfo.
-//   3. TTBEvent_Init(fileName, pluginId) before the first command; it may come
+//   3. TTBEvent_Init(fileName, pluginHandle) before the first command; it may come
 //      again and then repeats everything.
 //   4. TTBEvent_Execute(commandId, value) and TTBEvent_WindowsHook(message,
 //      wParam, lParam), any number of times, also nested inside a dialog the
@@ -81,7 +81,7 @@ static_assert(offsetof(PluginInfo, HostTail) == 28, "PluginInfo layout");
 
 // The six exports, as the plugin defines them and the host finds them.
 extern "C" {
-HostBool __stdcall TTBEvent_Init(const char* fileName, std::uint32_t pluginId);
+HostBool __stdcall TTBEvent_Init(const char* fileName, std::uint32_t pluginHandle);
 void __stdcall TTBEvent_Unload();
 HostBool __stdcall TTBEvent_Execute(std::int32_t commandId, std::uint32_t value);
 // Only the low 16 bits of `message` are the message number.
@@ -129,16 +129,15 @@ bool FindPluginExports(PluginExports& exports, Lookup lookup, Missing missing) {
     return all;
 }
 
-// The host's service that shows the switch: the plugin identifier from
+// The host's service that shows the switch: the plugin's handle from
 // TTBEvent_Init, the command, the change mask and the flags. Its result is not
 // read.
-using TTBPlugin_SetMenuPropertyFn = std::int32_t(__stdcall*)(std::uint32_t pluginId,
+using TTBPlugin_SetMenuPropertyFn = std::int32_t(__stdcall*)(std::uint32_t pluginHandle,
                                                              std::int32_t commandId,
                                                              std::uint32_t changeMask,
                                                              std::uint32_t flags);
-constexpr std::int32_t SwitchCommandId = 0;  // the command whose check mark shows the switch
-constexpr std::uint32_t CheckMarkMask = 8;   // change mask: the check mark
-constexpr std::uint32_t CheckedFlag = 8;     // flags: checked
+constexpr std::uint32_t CheckMarkMask = 8;  // change mask: the check mark
+constexpr std::uint32_t CheckedFlag = 8;    // flags: checked
 
 // The host's services, in the order the plugin looks them up in the host's
 // main module.

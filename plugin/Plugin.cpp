@@ -6,9 +6,9 @@
 
 #include "../main/Main.h"
 
-extern "C" HostBool __stdcall TTBEvent_Init(const char* fileName, std::uint32_t pluginId) {
+extern "C" HostBool __stdcall TTBEvent_Init(const char* fileName, std::uint32_t pluginHandle) {
     SetPluginFileName(fileName);
-    PluginHandle = pluginId;
+    PluginHandle = pluginHandle;
 
     // Every name is looked up, in order, and kept as it comes, null or not.
     const HMODULE host = GetModuleHandleA(nullptr);

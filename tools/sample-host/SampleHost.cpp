@@ -137,7 +137,7 @@ void Picture(HWND window, const char* name) {
 }  // namespace
 
 // The host's services, exported under their plain names (sample-host.def).
-extern "C" std::int32_t __stdcall TTBPlugin_SetMenuProperty(std::uint32_t pluginId,
+extern "C" std::int32_t __stdcall TTBPlugin_SetMenuProperty(std::uint32_t pluginHandle,
                                                             std::int32_t commandId,
                                                             std::uint32_t mask,
                                                             std::uint32_t flags) {
@@ -146,9 +146,9 @@ extern "C" std::int32_t __stdcall TTBPlugin_SetMenuProperty(std::uint32_t plugin
         CheckMenuItem(commandMenu, CommandMenuBase + commandId,
                       MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     }
-    Say("  host: TTBPlugin_SetMenuProperty(" + Hex(pluginId) + ", " + std::to_string(commandId) +
-        ", " + std::to_string(mask) + ", " + std::to_string(flags) + ") -> command " +
-        std::to_string(commandId) + (checked ? " checked" : " unchecked"));
+    Say("  host: TTBPlugin_SetMenuProperty(" + Hex(pluginHandle) + ", " +
+        std::to_string(commandId) + ", " + std::to_string(mask) + ", " + std::to_string(flags) +
+        ") -> command " + std::to_string(commandId) + (checked ? " checked" : " unchecked"));
     return TRUE;
 }
 
