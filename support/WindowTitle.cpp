@@ -43,16 +43,14 @@ bool SendThroughOwnBlock(HWND window, UINT message, WPARAM wParam, const wchar_t
 void ReadWindowTitle(HWND window, wchar_t* out, int count) {
     if (count <= 0) return;
     out[0] = L'\0';
-    DWORD process = 0;
-    const DWORD thread = GetWindowThreadProcessId(window, &process);
-    if (thread == GetCurrentThreadId() || process != GetCurrentProcessId()) {
+    if (OnAnotherThreadOfThisProcess(window)) {
+        // GetWindowText would ask that window, which may not answer; the
+        // system keeps its title too.
+        if (InternalGetWindowText(window, out, count) <= 0) out[0] = L'\0';
+    } else {
         // This thread's own window answers at once; another program's title
         // is read from the system without asking it.
         GetWindowTextW(window, out, count);
-    } else {
-        // GetWindowText would ask a window of another thread of this
-        // process, which may not answer; the system keeps its title too.
-        if (InternalGetWindowText(window, out, count) <= 0) out[0] = L'\0';
     }
     out[count - 1] = L'\0';
 }

@@ -125,11 +125,7 @@ DPI_AWARENESS_CONTEXT WINAPI SwitchToPerMonitorStandIn(DPI_AWARENESS_CONTEXT con
 // Functions the plugin obtains by name are handed out through their
 // stand-ins.
 FARPROC WINAPI ObtainThroughStandIn(HMODULE module, LPCSTR name) {
-    if (TakeTurn(Id_GetProcAddress)) {
-        SetLastError(ERROR_PROC_NOT_FOUND);
-        return nullptr;
-    }
-    FARPROC found = Failable_GetProcAddress::next(module, name);
+    FARPROC found = Failable_GetProcAddress::Call(module, name);
     if (!found || !HIWORD(name)) return found;
 #define BY_NAME(function)                                                                          \
     if (std::strcmp(name, #function) == 0) {                                                       \
@@ -210,6 +206,8 @@ void CallFailures::FailFirst(const char* function) {
 }
 
 void CallFailures::Stop() { counting = false; }
+
+void CallFailures::Resume() { counting = true; }
 
 int CallFailures::Calls() const { return calls; }
 

@@ -22,8 +22,9 @@ public:
 
     void FailAt(int n);                    // 0 fails none; counting starts afresh
     void FailFirst(const char* function);  // the next call of that function fails
-    void Stop();                           // nothing fails or counts until the next FailAt
-    int Calls() const;                     // failable calls since the last FailAt
+    void Stop();        // nothing fails or counts until the next FailAt or Resume
+    void Resume();      // counting goes on where Stop left it
+    int Calls() const;  // failable calls since the last FailAt
     // The function made to fail, null while none has.
     const char* Failed() const;
 

@@ -148,8 +148,10 @@ protected:
     }
 
     void RunSwitch(Load& load) {
+        // Found with nothing failing or counted: the probe is no part of it.
+        load.failures.Stop();
         const bool wasOn = SwitchOn(load);
-        load.failures.FailAt(0);
+        load.failures.Resume();
         const HostBool result = load.plugin.Execute(0, 0);
         load.failures.Stop();
         EXPECT_EQ(result, ExpectedTrue);
@@ -216,7 +218,7 @@ protected:
     // The test's own logs emptied, their room kept, so that a count of the
     // process heap's blocks sees the plugin's alone.
     void Settle(Load& load) {
-        for (auto* log : {&load.record.procLookups}) log->clear();
+        load.record.procLookups.clear();
         load.record.procLookupModules.clear();
         load.record.procResults.clear();
         load.record.attachCalls.clear();
