@@ -62,7 +62,7 @@ void ChangeWindowTitle(HWND window) {
 
     wchar_t prompt[64];
     wchar_t caption[64];
-    DecodeCp932(CommandTable[1].Caption, prompt, ARRAYSIZE(prompt));
+    DecodeCp932(CommandTable[RenameCommand].Caption, prompt, ARRAYSIZE(prompt));
     DecodeCp932(PluginName, caption, ARRAYSIZE(caption));
     if (InputQuery(caption, prompt, title, window)) SendWindowTitle(window, title);
 }

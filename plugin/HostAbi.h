@@ -1,6 +1,7 @@
 // The host's ABI: everything the host and a plugin agree on, byte for byte.
-// The plugin, the sample host and the benchmark take the contract from here;
-// nothing else is included, so any of them can.
+// The plugin, our hosts' services, the sample host, the tests' host and the
+// benchmark take the contract from here; nothing else is included, so any of
+// them can.
 //
 // The order in which the host calls the six exports (all stdcall, one 32-bit
 // stack slot per argument, exported under their plain names):

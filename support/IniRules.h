@@ -22,8 +22,7 @@ TextView FindValue(TextView file, const char* section, const char* key);
 bool ParseInteger(TextView text, std::int32_t& value);
 
 // Integer read: the value text converted by the integer rule; the default
-// when that fails. A reader that first turns a leading "0x" into "$" gives
-// the same results, since the rule takes "0x" as a hex marker itself.
+// when that fails.
 std::int32_t ReadInteger(TextView file, const char* section, const char* key,
                          std::int32_t defaultValue);
 

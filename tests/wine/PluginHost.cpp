@@ -2,9 +2,6 @@
 
 #include <stdexcept>
 
-std::vector<MenuPropertyCall> MenuPropertyCalls;
-int OtherServiceCalls;
-
 std::string ProgramDirectory() {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -13,8 +10,7 @@ std::string ProgramDirectory() {
 }
 
 LoadedPlugin::LoadedPlugin(const std::string& path) {
-    MenuPropertyCalls.clear();
-    OtherServiceCalls = 0;
+    ClearHostServiceCalls();
     module = LoadLibraryA(path.c_str());
     if (!module) throw std::runtime_error("cannot load " + path);
     // A missing export leaves its entry null; the export tests say which.

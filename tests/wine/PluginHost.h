@@ -1,9 +1,10 @@
 // The test program plays the host: it loads NuperoForTTB.dll from beside
-// itself, as the host loads a plugin, and (in hosts linked with
-// HostServices.cpp) exports the host's services under their plain names.
+// itself, as the host loads a plugin, and (when linked with host_services)
+// exports the host's services under their plain names.
 #pragma once
 
 #include "../../plugin/HostAbi.h"
+#include "../../tools/host-services/HostServices.h"
 #include "TestWindows.h"
 
 #include <windows.h>
@@ -18,25 +19,11 @@
 // reads it, never through the header's layout.
 constexpr HostBool ExpectedTrue = 0xFFFFFFFFu;
 
-struct MenuPropertyCall {
-    DWORD pluginHandle;
-    int commandId;
-    DWORD changeMask;
-    DWORD flags;
-    bool operator==(const MenuPropertyCall& o) const {
-        return pluginHandle == o.pluginHandle && commandId == o.commandId &&
-               changeMask == o.changeMask && flags == o.flags;
-    }
-};
-
-// What the exported services received; cleared by each LoadedPlugin.
-extern std::vector<MenuPropertyCall> MenuPropertyCalls;
-extern int OtherServiceCalls;
-
 // Directory of the running test program, with a trailing backslash.
 std::string ProgramDirectory();
 
 // The plugin's entry points, found by their plain names as a host finds them.
+// Each load starts a fresh record of the host's services.
 class LoadedPlugin : public PluginExports {
 public:
     explicit LoadedPlugin(const std::string& path = ProgramDirectory() + "NuperoForTTB.dll");

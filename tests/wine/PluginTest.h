@@ -23,11 +23,6 @@ protected:
         return plugin.Init(PluginPath().c_str(), handle);
     }
 
-    // The flags of the last check-mark update, or -1 when none was sent.
-    long LastFlags() const {
-        return MenuPropertyCalls.empty() ? -1 : static_cast<long>(MenuPropertyCalls.back().flags);
-    }
-
     // Which relayed mouse message opens the dialog, with the switch on, found
     // without showing one: WM_NCMBUTTONDOWN, WM_NCMBUTTONDBLCLK, or 0 for neither.
     UINT ProbeTrigger() {

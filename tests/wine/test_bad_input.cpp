@@ -21,7 +21,7 @@ TEST_F(PluginTest, RandomSettingsFilesNeverBreakInit) {
         ASSERT_EQ(InitWithSettings(text, i), ExpectedTrue) << "file " << i;
         ASSERT_EQ(MenuPropertyCalls.back().pluginHandle, static_cast<DWORD>(i));
         const UINT trigger = ProbeTrigger();
-        if (LastFlags() == 8) {
+        if (LastMenuFlags() == 8) {
             EXPECT_TRUE(trigger == WM_NCMBUTTONDOWN || trigger == WM_NCMBUTTONDBLCLK);
         }
     }
@@ -55,7 +55,7 @@ TEST_F(PluginTest, OddSettingsFilesGiveWhatTheRulesSay) {
     };
     for (const OddFile& c : cases) {
         ASSERT_EQ(InitWithSettings(c.text), ExpectedTrue) << c.what;
-        EXPECT_EQ(LastFlags(), c.flags) << c.what;
+        EXPECT_EQ(LastMenuFlags(), c.flags) << c.what;
         if (c.flags == 0) plugin.Execute(0, 0);
         EXPECT_EQ(ProbeTrigger(), c.trigger) << c.what;
     }
@@ -64,7 +64,7 @@ TEST_F(PluginTest, OddSettingsFilesGiveWhatTheRulesSay) {
 TEST_F(PluginTest, PathLongerThanMaxPathGivesTheDefaults) {
     const std::string longName = dir.path() + std::string(300, 'n') + "\\NuperoForTTB.dll";
     EXPECT_EQ(plugin.Init(longName.c_str(), 1), ExpectedTrue);
-    EXPECT_EQ(LastFlags(), 8);
+    EXPECT_EQ(LastMenuFlags(), 8);
     EXPECT_EQ(ProbeTrigger(), WM_NCMBUTTONDOWN);
     PluginInfo* info = plugin.InitPluginInfo(longName.c_str());
     ASSERT_NE(info, nullptr);

@@ -306,7 +306,7 @@ TEST_F(DialogTest, CallsWhileADialogIsOpenRunNestedInsideIt) {
     EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
     EXPECT_EQ(WindowText(first.hwnd()), L"First renamed");
     EXPECT_EQ(WindowText(second.hwnd()), L"Second renamed");
-    EXPECT_EQ(LastFlags(), 0);
+    EXPECT_EQ(LastMenuFlags(), 0);
     ASSERT_EQ(record.attachCalls.size(), 4u);
     EXPECT_TRUE(record.attachCalls[0].attach && record.attachCalls[1].attach);
     EXPECT_FALSE(record.attachCalls[2].attach || record.attachCalls[3].attach);

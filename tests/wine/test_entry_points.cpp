@@ -28,7 +28,7 @@ TEST_F(PluginTest, InitWithoutSettingsStartsOnAndSendsTheCheckMark) {
     EXPECT_EQ(ProbeTrigger(), WM_NCMBUTTONDOWN);
     EXPECT_EQ(GetFileAttributesA(SettingsPath().c_str()), INVALID_FILE_ATTRIBUTES)
         << "the settings file must not be created";
-    EXPECT_EQ(OtherServiceCalls, 0);
+    EXPECT_EQ(OtherServiceCalls, std::vector<const char*>{}) << "services the plugin must not call";
 }
 
 TEST_F(PluginTest, InitLooksUpTheNineServicesInTheHostModuleInOrder) {
@@ -95,7 +95,7 @@ TEST_F(PluginTest, ToggleFlipsTheSwitchAndSendsEachNewState) {
 TEST_F(PluginTest, SecondInitReplacesHandleAndReturnsTheSwitchToStartMode) {
     InitWithSettings("[OPTION]\nStartMode=0\n", 1);
     plugin.Execute(0, 0);  // on
-    EXPECT_EQ(LastFlags(), 8);
+    EXPECT_EQ(LastMenuFlags(), 8);
 
     WriteSettings("[OPTION]\nStartMode=0\nMouseClickType=1\n");
     EXPECT_EQ(plugin.Init(PluginPath().c_str(), 2), ExpectedTrue);

@@ -210,7 +210,7 @@ TEST_F(PluginInfoTest, InitAfterInitPluginInfoReadsTheSettingsBesideItsOwnName) 
     WriteSettings("[OPTION]\nStartMode=0\n");
     plugin.FreePluginInfo(plugin.InitPluginInfo((other.path() + "NuperoForTTB.dll").c_str()));
     plugin.Init(PluginPath().c_str(), 1);
-    EXPECT_EQ(LastFlags(), 0);
+    EXPECT_EQ(LastMenuFlags(), 0);
 }
 
 TEST_F(PluginInfoTest, ExhaustedMemoryAnywhereReleasesWhatWasTakenAndReturnsNull) {

@@ -65,13 +65,13 @@ TEST_F(PluginTest, SettingsFileOpenForWritingWithSharingIsStillRead) {
     ASSERT_NE(writer, INVALID_HANDLE_VALUE);
     plugin.Init(PluginPath().c_str(), 4);
     CloseHandle(writer);
-    EXPECT_EQ(LastFlags(), 0);
+    EXPECT_EQ(LastMenuFlags(), 0);
 }
 
 TEST_F(PluginTest, DirectoryInPlaceOfTheSettingsFileGivesTheDefaults) {
     ASSERT_TRUE(CreateDirectoryA(SettingsPath().c_str(), nullptr));
     EXPECT_EQ(plugin.Init(PluginPath().c_str(), 1), ExpectedTrue);
-    EXPECT_EQ(LastFlags(), 8);
+    EXPECT_EQ(LastMenuFlags(), 8);
     EXPECT_EQ(ProbeTrigger(), WM_NCMBUTTONDOWN);
 }
 
@@ -80,12 +80,12 @@ TEST_F(PluginTest, SettingsNameKeepsDotsOfDirectoriesAndReplacesOnlyTheLastExten
     CreateDirectoryA((dotted.path() + "My.Tools").c_str(), nullptr);
     dotted.Write("My.Tools\\NuperoForTTB.ini", "[OPTION]\nStartMode=0\n");
     plugin.Init((dotted.path() + "My.Tools\\NuperoForTTB").c_str(), 1);
-    EXPECT_EQ(LastFlags(), 0) << "a name without extension gets .ini appended";
+    EXPECT_EQ(LastMenuFlags(), 0) << "a name without extension gets .ini appended";
 
     dir.Write("NuperoForTTB.old.ini", "[OPTION]\nStartMode=0\n");
     WriteSettings("[OPTION]\nStartMode=1\n");
     plugin.Init((dir.path() + "NuperoForTTB.old.dll").c_str(), 1);
-    EXPECT_EQ(LastFlags(), 0);
+    EXPECT_EQ(LastMenuFlags(), 0);
 }
 
 TEST_F(PluginTest, DoubleByteCharacterEndingInBackslashCodeIsNoSeparator) {
@@ -94,7 +94,7 @@ TEST_F(PluginTest, DoubleByteCharacterEndingInBackslashCodeIsNoSeparator) {
     WriteSettings("");
     dir.Write("a.ini", "[OPTION]\nStartMode=0\n");
     plugin.Init((dir.path() + "a.\x95\x5C").c_str(), 1);
-    EXPECT_EQ(LastFlags(), 0);
+    EXPECT_EQ(LastMenuFlags(), 0);
 }
 
 }  // namespace

@@ -6,18 +6,18 @@
 //   sample-host.exe --script [--plugin PATH]   an unattended session, printed
 //   ... --script --screenshot DIR              also saves host.bmp and dialog.bmp
 #include "../../plugin/HostAbi.h"
+#include "HostServices.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace {
 
-constexpr DWORD PluginId = 0x1001;
-constexpr UINT CommandMenuBase = 100;  // menu item = base + command identifier
+constexpr DWORD PluginHandle = 0x1001;  // what Init hands the plugin
+constexpr UINT CommandMenuBase = 100;   // menu item = base + command identifier
 constexpr UINT StatusId = 200;
 
 struct Plugin : PluginExports {
@@ -134,39 +134,21 @@ void Picture(HWND window, const char* name) {
     Say(std::string("  screenshot: ") + (SavePicture(window, path) ? path : "FAILED " + path));
 }
 
-}  // namespace
-
-// The host's services, exported under their plain names (sample-host.def).
-extern "C" std::int32_t __stdcall TTBPlugin_SetMenuProperty(std::uint32_t pluginHandle,
-                                                            std::int32_t commandId,
-                                                            std::uint32_t mask,
-                                                            std::uint32_t flags) {
-    const bool checked = (flags & CheckedFlag) != 0;
-    if (commandMenu && (mask & CheckMarkMask)) {
-        CheckMenuItem(commandMenu, CommandMenuBase + commandId,
+// The host's services come from host_services; the host shows what they
+// receive.
+void ShowMenuProperty(const MenuPropertyCall& call) {
+    const bool checked = (call.flags & CheckedFlag) != 0;
+    if (commandMenu && (call.changeMask & CheckMarkMask)) {
+        CheckMenuItem(commandMenu, CommandMenuBase + call.commandId,
                       MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     }
-    Say("  host: TTBPlugin_SetMenuProperty(" + Hex(pluginHandle) + ", " +
-        std::to_string(commandId) + ", " + std::to_string(mask) + ", " + std::to_string(flags) +
-        ") -> command " + std::to_string(commandId) + (checked ? " checked" : " unchecked"));
-    return TRUE;
+    Say("  host: TTBPlugin_SetMenuProperty(" + Hex(call.pluginHandle) + ", " +
+        std::to_string(call.commandId) + ", " + std::to_string(call.changeMask) + ", " +
+        std::to_string(call.flags) + ") -> command " + std::to_string(call.commandId) +
+        (checked ? " checked" : " unchecked"));
 }
 
-static_assert(std::is_same_v<decltype(&TTBPlugin_SetMenuProperty), TTBPlugin_SetMenuPropertyFn>,
-              "the service as the plugin calls it");
-
-#define UNUSED_SERVICE(name) \
-    extern "C" void WINAPI name() { Say("  host: unexpected call to " #name); }
-UNUSED_SERVICE(TTBPlugin_GetAllPluginInfo)
-UNUSED_SERVICE(TTBPlugin_FreePluginInfoArray)
-UNUSED_SERVICE(TTBPlugin_GetPluginInfo)
-UNUSED_SERVICE(TTBPlugin_SetPluginInfo)
-UNUSED_SERVICE(TTBPlugin_FreePluginInfo)
-UNUSED_SERVICE(TTBPlugin_SetTaskTrayIcon)
-UNUSED_SERVICE(TTBPlugin_WriteLog)
-UNUSED_SERVICE(TTBPlugin_ExecuteCommand)
-
-namespace {
+void ShowOtherService(const char* name) { Say(std::string("  host: unexpected call to ") + name); }
 
 bool LoadPlugin(const std::string& path) {
     plugin.module = LoadLibraryA(path.c_str());
@@ -375,11 +357,11 @@ int RunScript() {
     }
 
     Say("toggle: command 0 switches the feature off");
-    ok &= Execute(0) == HostTrue;
+    ok &= Execute(0) == HostTrue && LastMenuFlags() == 0;
     Say("command 1 while off:");
     ok &= Execute(1) == 0;
     Say("toggle: command 0 switches it on again");
-    ok &= Execute(0) == HostTrue;
+    ok &= Execute(0) == HostTrue && LastMenuFlags() == static_cast<long>(CheckedFlag);
 
     const std::wstring first = L"Renamed by command 1 \u2014 \u30C6\u30B9\u30C8";
     Say("command 1: opens the dialog for the foreground window");
@@ -421,6 +403,7 @@ int RunScript() {
     WaitForSingleObject(frozenThread, INFINITE);
     CloseHandle(frozenThread);
 
+    ok &= OtherServiceCalls.empty();
     Say(ok ? "session: every step gave what was expected" : "session: FAILED");
     return ok ? 0 : 1;
 }
@@ -455,11 +438,13 @@ int main(int argc, char** argv) {
         path = dir.substr(0, dir.find_last_of('\\') + 1) + "NuperoForTTB.dll";
     }
 
+    OnMenuPropertyCall = ShowMenuProperty;
+    OnOtherServiceCall = ShowOtherService;
     hmouseAction =
         RegisterWindowMessageA(HostMessageNames[static_cast<int>(HostMessage::HMouseAction)]);
     if (!LoadPlugin(path) || !ReadPluginInfo(path)) return 2;
-    const HostBool initResult = plugin.Init(path.c_str(), PluginId);
-    Say("TTBEvent_Init(\"" + path + "\", " + Hex(PluginId) + ") -> " + Hex(initResult));
+    const HostBool initResult = plugin.Init(path.c_str(), PluginHandle);
+    Say("TTBEvent_Init(\"" + path + "\", " + Hex(PluginHandle) + ") -> " + Hex(initResult));
 
     const int status = scripted ? RunScript() : RunInteractive();
 

@@ -1,0 +1,35 @@
+// The host's side of the contract for our own hosts (the tests and the sample
+// host): the nine services (HostServices.cpp, library host_services), which
+// the program exports under their plain names (host-services.def) so that
+// the plugin finds them in the main module, and the record of what they
+// received (ServiceRecord.cpp, library host_service_record).
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+struct MenuPropertyCall {
+    DWORD pluginHandle;
+    int commandId;
+    DWORD changeMask;
+    DWORD flags;
+    bool operator==(const MenuPropertyCall& o) const {
+        return pluginHandle == o.pluginHandle && commandId == o.commandId &&
+               changeMask == o.changeMask && flags == o.flags;
+    }
+};
+
+// What the services received, in the order they received it.
+extern std::vector<MenuPropertyCall> MenuPropertyCalls;
+// The names of the services the plugin must never call, as they were called.
+extern std::vector<const char*> OtherServiceCalls;
+
+void ClearHostServiceCalls();
+// The flags of the last menu update, or -1 when none was sent.
+long LastMenuFlags();
+
+// Told of each call once it is recorded (the sample host updates its menu and
+// prints the step); null for none.
+extern void (*OnMenuPropertyCall)(const MenuPropertyCall& call);
+extern void (*OnOtherServiceCall)(const char* name);
