@@ -12,26 +12,25 @@ bool OnAnotherThreadOfThisProcess(HWND window) {
     return thread != 0 && thread != GetCurrentThreadId() && process == GetCurrentProcessId();
 }
 
-// A text message that waits at most the timeout, and not at all for a program
+// WM_SETTEXT that waits at most the timeout, and not at all for a program
 // that does not respond.
-bool SendBounded(HWND window, UINT message, WPARAM wParam, const wchar_t* text) {
+bool SetTitleBounded(HWND window, const wchar_t* title) {
     DWORD_PTR ignored = 0;
-    return SendMessageTimeoutW(window, message, wParam, reinterpret_cast<LPARAM>(text),
+    return SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title),
                                SMTO_ABORTIFHUNG, TitleAnswerTimeoutMs, &ignored) != 0;
 }
 
 // The same for a window of another thread of this process. The receiver
 // works on the sender's own memory there (the system copies the text only
 // for other processes), and a message that timed out may still be handled
-// after the call has returned: so the text travels in a heap block, left to
-// the receiver when it did not answer in time. `units` code units of `text`
-// go out.
-bool SendThroughOwnBlock(HWND window, UINT message, WPARAM wParam, const wchar_t* text,
-                         std::size_t units) {
+// after the call has returned: so the title travels in a heap block, left to
+// the receiver when it did not answer in time.
+bool SetTitleThroughOwnBlock(HWND window, const wchar_t* title) {
+    const std::size_t units = wcslen(title) + 1;
     HeapBlock shared(GetProcessHeap(), units * sizeof(wchar_t));
     if (!shared) return false;
-    wmemcpy(shared.get<wchar_t>(), text, units);
-    if (!SendBounded(window, message, wParam, shared.get<wchar_t>())) {
+    wmemcpy(shared.get<wchar_t>(), title, units);
+    if (!SetTitleBounded(window, shared.get<wchar_t>())) {
         shared.release();
         return false;
     }
@@ -57,6 +56,6 @@ void ReadWindowTitle(HWND window, wchar_t* out, int count) {
 
 bool SendWindowTitle(HWND window, const wchar_t* title) {
     // Not SetWindowText: it waits for the window's program without limit.
-    if (!OnAnotherThreadOfThisProcess(window)) return SendBounded(window, WM_SETTEXT, 0, title);
-    return SendThroughOwnBlock(window, WM_SETTEXT, 0, title, wcslen(title) + 1);
+    if (!OnAnotherThreadOfThisProcess(window)) return SetTitleBounded(window, title);
+    return SetTitleThroughOwnBlock(window, title);
 }

@@ -184,6 +184,7 @@ WindowInOtherProgram::WindowInOtherProgram(const wchar_t* title) {
     startup.cb = sizeof startup;
     if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process_)) {
+        End();
         throw std::runtime_error("cannot start the helper program");
     }
     WaitForInputIdle(process_.hProcess, 10000);
@@ -191,16 +192,24 @@ WindowInOtherProgram::WindowInOtherProgram(const wchar_t* title) {
         hwnd_ = FindWindowW(nullptr, title);
         if (!hwnd_) Sleep(10);
     }
-    if (!hwnd_) throw std::runtime_error("the helper program shows no window");
+    if (!hwnd_) {
+        End();  // no destructor runs for an object that was never made
+        throw std::runtime_error("the helper program shows no window");
+    }
     BringToForeground(hwnd_);
 }
 
-WindowInOtherProgram::~WindowInOtherProgram() {
-    TerminateProcess(process_.hProcess, 0);
-    WaitForSingleObject(process_.hProcess, INFINITE);
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-    CloseHandle(stopped_);
+WindowInOtherProgram::~WindowInOtherProgram() { End(); }
+
+// Ends and closes whatever was made.
+void WindowInOtherProgram::End() {
+    if (process_.hProcess) {
+        TerminateProcess(process_.hProcess, 0);
+        WaitForSingleObject(process_.hProcess, INFINITE);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+    if (stopped_) CloseHandle(stopped_);
 }
 
 void WindowInOtherProgram::StopReading(DWORD ms) const {

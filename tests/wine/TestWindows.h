@@ -69,6 +69,8 @@ public:
     void StopReading(DWORD ms) const;
 
 private:
+    void End();
+
     PROCESS_INFORMATION process_ = {};
     HANDLE stopped_ = nullptr;
     HWND hwnd_ = nullptr;
