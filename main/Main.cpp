@@ -5,6 +5,7 @@
 #include "../support/FileNameRule.h"
 #include "../support/IniFile.h"
 #include "../support/InputJoin.h"
+#include "../support/LibraryReference.h"
 #include "../support/QueryDialog.h"
 #include "../support/TitleRule.h"
 #include "../support/Win32Handles.h"
@@ -53,6 +54,12 @@ void DecodeCp932(const char* text, wchar_t* out, int capacity) {
 }
 
 void ChangeWindowTitle(HWND window) {
+    // The host's code runs inside this call (the dialog's loop dispatches its
+    // messages, the title is sent to its windows), and may unload and free
+    // the plugin there. Without a reference of our own, nothing is started.
+    const LibraryReference library;
+    if (!library.Held()) return;
+
     wchar_t title[QueryTextLimit + 1] = {};
     ReadWindowTitle(window, title, ShownTitleUnits + 1);
     title[ShownTitleLength(title, wcslen(title))] = L'\0';
@@ -91,6 +98,7 @@ Settings ReadSettings() {
 }  // namespace
 
 bool MainInit() {
+    NoteHostHoldsLibrary();
     const Settings settings = ReadSettings();
     Active = settings.startOn;
     TriggerMessage = settings.mouseClickType == 1 ? WM_NCMBUTTONDBLCLK : WM_NCMBUTTONDOWN;
@@ -98,7 +106,12 @@ bool MainInit() {
     return true;
 }
 
-void MainUnload() {}
+// Its reload or its exit: the host may free the library as soon as this
+// returns, also from inside an open dialog's loop.
+void MainUnload() {
+    NoteHostUnload();
+    CancelOpenQueries();
+}
 
 bool MainExecute(std::int32_t commandId, std::uint32_t /*value*/) {
     switch (commandId) {

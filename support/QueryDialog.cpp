@@ -1,6 +1,7 @@
 #include "QueryDialog.h"
 
 #include "DpiAwareness.h"
+#include "LibraryReference.h"
 #include "Placement.h"
 #include "QueryDialogIds.h"
 
@@ -75,8 +76,74 @@ struct QueryState {
     const wchar_t* initialText;
     HWND placeNear;
     ThreadWindowsDisabled* modal;
-    wchar_t confirmedText[QueryTextLimit + 1];
+    QueryState* outer = nullptr;  // the dialog open beneath this one, if any
+    HWND dialog = nullptr;        // from WM_INITDIALOG on
+    // Ended by its own buttons or by the host's unload. A loop that ends
+    // otherwise (on WM_QUIT, say) still returns the dialog manager's default
+    // result, IDOK: only `confirmed` says OK was pressed.
+    bool ended = false;
+    bool confirmed = false;  // OK, with the field's text in confirmedText
+    bool quitTaken = false;  // a WM_QUIT was taken from the queue while it was open
+    WPARAM quitCode = 0;
+    wchar_t confirmedText[QueryTextLimit + 1] = {};
 };
+
+// The open dialogs, innermost first, linked through their states on the
+// stack, so that the host's unload can end them all. Everything runs on the
+// host's thread, where dialogs open and close strictly nested.
+QueryState* innermostQuery;
+
+// Makes a dialog's state the innermost open one for the object's life.
+class OpenQuery {
+public:
+    explicit OpenQuery(QueryState& state) : state_(state) {
+        state.outer = innermostQuery;
+        innermostQuery = &state;
+    }
+    ~OpenQuery() { innermostQuery = state_.outer; }
+    OpenQuery(const OpenQuery&) = delete;
+    OpenQuery& operator=(const OpenQuery&) = delete;
+
+private:
+    QueryState& state_;
+};
+
+// Notes a WM_QUIT taken from this thread's queue for the innermost open
+// dialog: a quit that ends a dialog's loop must still reach the host's own
+// loop, or the host would never exit.
+class QuitWatch {
+public:
+    QuitWatch()
+        : hook_(SetWindowsHookExW(WH_GETMESSAGE, NoteQuit, nullptr, GetCurrentThreadId())) {}
+    ~QuitWatch() {
+        // A hook left in place would go on calling into this library.
+        if (hook_ && !UnhookWindowsHookEx(hook_)) KeepLibraryForGood();
+    }
+    QuitWatch(const QuitWatch&) = delete;
+    QuitWatch& operator=(const QuitWatch&) = delete;
+
+private:
+    static LRESULT CALLBACK NoteQuit(int code, WPARAM removal, LPARAM message) {
+        const auto* taken = reinterpret_cast<const MSG*>(message);
+        if (code == HC_ACTION && removal == PM_REMOVE && taken->message == WM_QUIT &&
+            innermostQuery) {
+            innermostQuery->quitTaken = true;
+            innermostQuery->quitCode = taken->wParam;
+        }
+        return CallNextHookEx(nullptr, code, removal, message);
+    }
+
+    HHOOK hook_;
+};
+
+// The dialog manager posts a WM_QUIT that ended its loop again; should it
+// not have, the quit is posted here, for the loop beneath.
+void PassOnQuit(WPARAM code) {
+    MSG pending;
+    if (!PeekMessageW(&pending, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) {
+        PostQuitMessage(static_cast<int>(code));
+    }
+}
 
 void SetCaptionFromStringTable(HWND dialog, int control, UINT stringId) {
     wchar_t caption[64];
@@ -114,15 +181,21 @@ QueryState* StateOf(HWND dialog) {
 // takes the activation; if the dialog cannot be ended, they are disabled
 // again, for it is still open and modal. Without its state the dialog ends
 // all the same; the windows come back when InputQuery returns.
-void EndQuery(HWND dialog, QueryState* state, INT_PTR result) {
+bool EndQuery(HWND dialog, QueryState* state, INT_PTR result) {
     if (state) state->modal->Enable();
-    if (!EndDialog(dialog, result) && state) state->modal->Disable();
+    if (EndDialog(dialog, result)) {
+        if (state) state->ended = true;
+        return true;
+    }
+    if (state) state->modal->Disable();
+    return false;
 }
 
 INT_PTR CALLBACK QueryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
         auto* state = reinterpret_cast<QueryState*>(lParam);
+        state->dialog = dialog;
         SetLastError(ERROR_SUCCESS);  // the previous value, 0, is no failure by itself
         if (!SetWindowLongPtrW(dialog, DWLP_USER, lParam) && GetLastError() != ERROR_SUCCESS) {
             EndQuery(dialog, state, IDCANCEL);
@@ -160,7 +233,9 @@ INT_PTR CALLBACK QueryDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
                 GetDlgItemTextW(dialog, IDC_QUERY_TEXT, state->confirmedText, QueryTextLimit + 1);
             const bool answered = read > 0 || GetLastError() == ERROR_SUCCESS;
             if (!answered) state->confirmedText[0] = L'\0';
-            EndQuery(dialog, state, answered ? IDOK : IDCANCEL);
+            // Set first: an unload that runs while the dialog ends takes it back.
+            state->confirmed = answered;
+            if (!EndQuery(dialog, state, answered ? IDOK : IDCANCEL)) state->confirmed = false;
             return TRUE;
         }
         case IDCANCEL:  // the Cancel button, Esc and the close box all end here
@@ -181,10 +256,25 @@ bool InputQuery(const wchar_t* caption, const wchar_t* prompt, wchar_t* text, HW
     ThreadWindowsDisabled modal;
     // Under a dialog that is not modal, the host could unload the plugin.
     if (!modal.Listed()) return false;
-    QueryState state = {caption, prompt, text, placeNear, &modal, {}};
-    const INT_PTR result = DialogBoxParamW(ThisModule(), MAKEINTRESOURCEW(IDD_QUERY), nullptr,
-                                           QueryDialogProc, reinterpret_cast<LPARAM>(&state));
-    if (result != IDOK) return false;
+    QueryState state = {caption, prompt, text, placeNear, &modal};
+    const OpenQuery open(state);
+    INT_PTR result;
+    {
+        const QuitWatch quitWatch;
+        result = DialogBoxParamW(ThisModule(), MAKEINTRESOURCEW(IDD_QUERY), nullptr,
+                                 QueryDialogProc, reinterpret_cast<LPARAM>(&state));
+    }
+    if (state.quitTaken && !state.ended) PassOnQuit(state.quitCode);
+    // Anything but this dialog's own OK is a cancel: a WM_QUIT, the window
+    // destroyed or ended by someone else, a dialog that could not be made.
+    if (!state.confirmed || result != IDOK) return false;
     wmemcpy(text, state.confirmedText, QueryTextLimit + 1);
     return true;
+}
+
+void CancelOpenQueries() {
+    for (QueryState* state = innermostQuery; state; state = state->outer) {
+        state->confirmed = false;
+        if (state->dialog) EndQuery(state->dialog, state, IDCANCEL);
+    }
 }

@@ -16,6 +16,7 @@ namespace {
     X(ReadFile, FALSE, ERROR_LOCK_VIOLATION)                          \
     X(CloseHandle, FALSE, ERROR_INVALID_HANDLE)                       \
     X(GetModuleHandleA, nullptr, ERROR_MOD_NOT_FOUND)                 \
+    X(GetModuleHandleExW, FALSE, ERROR_MOD_NOT_FOUND)                 \
     X(GetProcAddress, nullptr, ERROR_PROC_NOT_FOUND)                  \
     X(LoadLibraryW, nullptr, ERROR_MOD_NOT_FOUND)                     \
     X(LoadLibraryA, nullptr, ERROR_MOD_NOT_FOUND)                     \
@@ -36,6 +37,8 @@ namespace {
     X(SendMessageTimeoutW, 0, ERROR_TIMEOUT)                          \
     X(DialogBoxParamW, -1, ERROR_NOT_ENOUGH_MEMORY)                   \
     X(EnumThreadWindows, FALSE, ERROR_NOT_ENOUGH_MEMORY)              \
+    X(SetWindowsHookExW, nullptr, ERROR_NOT_ENOUGH_MEMORY)            \
+    X(UnhookWindowsHookEx, FALSE, ERROR_INVALID_HOOK_HANDLE)          \
     X(SetWindowLongW, 0, ERROR_INVALID_WINDOW_HANDLE)                 \
     X(GetWindowLongW, 0, ERROR_INVALID_WINDOW_HANDLE)                 \
     X(SetWindowTextW, FALSE, ERROR_INVALID_WINDOW_HANDLE)             \
@@ -236,7 +239,10 @@ const std::vector<std::pair<std::string, std::string>>& CallFailures::PassThroug
         {"HeapFree", "a failure can only leave the block in place"},
         {"RegisterWindowMessageA", "called at load only, outside the scenarios (the load test)"},
         {"DisableThreadLibraryCalls", "called at load only; its failure changes nothing"},
-        {"FreeLibrary", "the run-time's, at unload"},
+        {"FreeLibrary", "a failure can only leave the library loaded"},
+        {"PeekMessageW", "its false is an answer: no quit is waiting"},
+        {"PostQuitMessage", "no result"},
+        {"CallNextHookEx", "the result is the next hook's own; no failure value"},
         {"Sleep", "no result"},
         {"TerminateProcess", "only on a smashed stack, where the process ends"},
         {"InitializeCriticalSection", "no result; the run-time's"},

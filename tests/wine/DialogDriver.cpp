@@ -30,11 +30,22 @@ bool Contains(const std::vector<HWND>& list, HWND window) {
     return std::find(list.begin(), list.end(), window) != list.end();
 }
 
+BOOL CALLBACK NoteDialog(HWND window, LPARAM found) {
+    if (IsDialogWindow(window)) *reinterpret_cast<bool*>(found) = true;
+    return TRUE;
+}
+
 }  // namespace
 
 bool IsDialogWindow(HWND window) {
     wchar_t cls[16];
     return window && GetClassNameW(window, cls, 16) && wcscmp(cls, L"#32770") == 0;
+}
+
+bool DialogOfThisThreadOpen() {
+    bool open = false;
+    EnumThreadWindows(GetCurrentThreadId(), NoteDialog, reinterpret_cast<LPARAM>(&open));
+    return open;
 }
 
 DialogDriver::DialogDriver(Script script, DWORD dialogThread)

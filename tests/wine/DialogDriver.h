@@ -13,6 +13,8 @@
 
 // True for a dialog box window (class #32770): the one test of what a dialog is.
 bool IsDialogWindow(HWND window);
+// Whether a dialog of the calling thread is left, shown or not.
+bool DialogOfThisThreadOpen();
 
 // What a person sees of one open dialog.
 struct DialogView {

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,3 +50,11 @@ private:
 
 // The message number the host relays mouse events under.
 UINT HMouseActionMessage();
+
+// Read from a raw record at a byte offset, as the host does.
+template <typename T>
+T At(const void* record, size_t offset) {
+    T value;
+    std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof value);
+    return value;
+}

@@ -65,7 +65,10 @@ INT_PTR WINAPI RecordDialog(HINSTANCE instance, LPCWSTR name, HWND owner, DLGPRO
         ADD_FAILURE() << "the plugin opened a dialog that no test expected";
         return IDCANCEL;
     }
-    return nextDialog(instance, name, owner, proc, param);
+    current->dialogResult = nextDialog(instance, name, owner, proc, param);
+    MSG quit;
+    if (current->swallowQuit) PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    return current->dialogResult;
 }
 
 LPVOID WINAPI MaybeFailingHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {

@@ -28,7 +28,10 @@ struct BoundedSend {
 // SetWindowTextW or a WM_SETTEXT through SendMessageTimeoutW) and
 // GetProcAddress calls (passing each on), and counts dialogs; `onDialog` runs
 // as a dialog is asked for. While `fakeDialog` is set the dialog is not shown
-// and DialogBoxParamW returns `fakeDialogResult` instead.
+// and DialogBoxParamW returns `fakeDialogResult` instead. `dialogResult` is
+// what the last real dialog returned. With `swallowQuit`, a WM_QUIT that the
+// dialog manager posted again on its way out is taken away, as by a dialog
+// manager that does not pass it on.
 struct PlatformRecorder {
     explicit PlatformRecorder(HMODULE plugin);
     ~PlatformRecorder();
@@ -43,6 +46,8 @@ struct PlatformRecorder {
     int dialogsRequested = 0;
     bool fakeDialog = false;
     INT_PTR fakeDialogResult = IDCANCEL;
+    INT_PTR dialogResult = 0;
+    bool swallowQuit = false;
 
 private:
     std::unique_ptr<ImportHook> attach_, setText_, sendTimeout_, getProc_, dialog_;

@@ -35,24 +35,6 @@ const char* NameOf(Scenario s) {
     return "?";
 }
 
-template <typename T>
-T At(const void* base, size_t offset) {
-    T value;
-    std::memcpy(&value, static_cast<const unsigned char*>(base) + offset, sizeof value);
-    return value;
-}
-
-BOOL CALLBACK NoteDialog(HWND window, LPARAM found) {
-    if (IsDialogWindow(window)) *reinterpret_cast<bool*>(found) = true;
-    return TRUE;
-}
-
-bool DialogOfThisThreadOpen() {
-    bool open = false;
-    EnumThreadWindows(GetCurrentThreadId(), NoteDialog, reinterpret_cast<LPARAM>(&open));
-    return open;
-}
-
 // One load of the plugin as a host holds it, with failures underneath the
 // recorders, so that the recorders see every call the plugin tries.
 struct Load {

@@ -9,14 +9,6 @@
 
 namespace {
 
-// Read from the raw record at a byte offset, as the host does.
-template <typename T>
-T At(const void* record, size_t offset) {
-    T value;
-    std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof value);
-    return value;
-}
-
 const char* StringAt(const void* record, size_t offset) { return At<const char*>(record, offset); }
 
 // The eight blocks of a record, in the order of its layout.
