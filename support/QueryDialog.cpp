@@ -15,10 +15,11 @@ HINSTANCE ThisModule() { return reinterpret_cast<HINSTANCE>(&__ImageBase); }
 
 // Makes the dialog modal to its thread, as the host's own modal dialogs are:
 // every other visible, enabled top-level window of the thread is disabled
-// while it is open, so nothing in the host (unloading the plugin, say) can be
-// used under it. Exactly those are enabled again, before the dialog goes, so
-// that the host, not another program, takes the activation back. Hidden
-// windows (the thread's input-method window among them) are left alone.
+// while it is open, so that the host's windows cannot be used under it (its
+// tray icon still can: see CancelOpenQueries). Exactly those are enabled
+// again, before the dialog goes, so that the host, not another program,
+// takes the activation back. Hidden windows (the thread's input-method
+// window among them) are left alone.
 class ThreadWindowsDisabled {
 public:
     ThreadWindowsDisabled() {
@@ -254,7 +255,7 @@ bool InputQuery(const wchar_t* caption, const wchar_t* prompt, wchar_t* text, HW
     // dialog both in physical pixels), the modal loop and the end.
     const PerMonitorDpiScope screenDpi;
     ThreadWindowsDisabled modal;
-    // Under a dialog that is not modal, the host could unload the plugin.
+    // A dialog that is not modal would leave the host's windows usable under it.
     if (!modal.Listed()) return false;
     QueryState state = {caption, prompt, text, placeNear, &modal};
     const OpenQuery open(state);

@@ -19,6 +19,9 @@ namespace {
 constexpr DWORD PluginHandle = 0x1001;  // what Init hands the plugin
 constexpr UINT CommandMenuBase = 100;   // menu item = base + command identifier
 constexpr UINT StatusId = 200;
+// The tray menu's Exit, posted to the host's window as a tray icon's choices
+// are; a modal dialog's loop dispatches it too.
+constexpr UINT ExitMessage = WM_APP + 1;
 
 struct Plugin : PluginExports {
     HMODULE module = nullptr;
@@ -190,6 +193,15 @@ bool ReadPluginInfo(const std::string& path) {
     return true;
 }
 
+// How the host lets go of its plugin, at its exit or its reload of plugins.
+void UnloadPlugin() {
+    plugin.Unload();
+    Say("TTBEvent_Unload()");
+    FreeLibrary(plugin.module);
+    plugin.module = nullptr;
+    Say("unload: done");
+}
+
 HostBool Execute(int command) {
     const HostBool result = plugin.Execute(command, 0);
     Say("TTBEvent_Execute(" + std::to_string(command) + ") -> " + Hex(result));
@@ -218,6 +230,11 @@ LRESULT CALLBACK HostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         EnableWindow(statusLine, static_cast<BOOL>(wParam));
         EnableMenuItem(menuBar, 0, MF_BYPOSITION | (wParam ? MF_ENABLED : MF_GRAYED));
         DrawMenuBar(hwnd);
+        return 0;
+    case ExitMessage:
+        Say("host: Exit chosen");
+        if (plugin.module) UnloadPlugin();
+        PostQuitMessage(0);
         return 0;
     case WM_SIZE:
         if (statusLine) MoveWindow(statusLine, 0, HIWORD(lParam) - 24, LOWORD(lParam), 24, TRUE);
@@ -261,6 +278,7 @@ void CreateHostWindow() {
 struct TypedAnswer {
     std::wstring text;
     DWORD hostThread;
+    bool exitInstead;          // the host's Exit is chosen in place of Enter
     DWORD enterPressedAt = 0;  // GetTickCount()
 };
 
@@ -293,10 +311,15 @@ DWORD WINAPI TypeIntoDialog(void* param) {
     static bool pictured;
     if (!pictured) Picture(dialog, "dialog.bmp");
     pictured = true;
-    Say("  person: types \"" + Utf8(answer->text) + "\" and presses Enter");
+    Say("  person: types \"" + Utf8(answer->text) + "\" and " +
+        (answer->exitInstead ? "chooses Exit from the host's tray menu" : "presses Enter"));
     Say(std::string("  host window: ") + (IsWindowEnabled(mainWindow) ? "enabled" : "greyed out") +
         " while the dialog is open");
     for (wchar_t c : answer->text) SendMessageW(field, WM_CHAR, c, 1);
+    if (answer->exitInstead) {
+        PostMessageW(mainWindow, ExitMessage, 0, 0);
+        return 0;
+    }
     answer->enterPressedAt = GetTickCount();
     PostMessageW(field, WM_KEYDOWN, VK_RETURN, 1);
     return 0;
@@ -304,8 +327,8 @@ DWORD WINAPI TypeIntoDialog(void* param) {
 
 // Runs `action` (which opens the dialog) while a second thread answers it;
 // returns how long the host waited after Enter, in milliseconds.
-DWORD AnswerDialog(const std::wstring& newTitle, void (*action)()) {
-    TypedAnswer answer = {newTitle, GetCurrentThreadId()};
+DWORD AnswerDialog(const std::wstring& newTitle, void (*action)(), bool exitInstead = false) {
+    TypedAnswer answer = {newTitle, GetCurrentThreadId(), exitInstead};
     HANDLE person = CreateThread(nullptr, 0, TypeIntoDialog, &answer, 0, nullptr);
     action();
     const DWORD returned = GetTickCount();
@@ -372,7 +395,8 @@ int RunScript() {
 
     const std::wstring second = L"Renamed by a middle click";
     Say("middle click on the title bar:");
-    AnswerDialog(second, [] { SendMessageW(mainWindow, WM_NCMBUTTONDOWN, HTCAPTION, 0); });
+    const auto clickTitleBar = [] { SendMessageW(mainWindow, WM_NCMBUTTONDOWN, HTCAPTION, 0); };
+    AnswerDialog(second, clickTitleBar);
     const std::wstring afterClick = TitleOf(mainWindow);
     Say("read back: \"" + Utf8(afterClick) + "\"");
     ok &= afterClick == second;
@@ -402,6 +426,19 @@ int RunScript() {
     PostThreadMessageW(frozenThreadId, WM_QUIT, 0, 0);
     WaitForSingleObject(frozenThread, INFINITE);
     CloseHandle(frozenThread);
+
+    // Last: the plugin is gone afterwards, as the host is.
+    Say("middle click on the title bar, then the host exits while the dialog is open:");
+    const std::wstring beforeExit = TitleOf(mainWindow);
+    AnswerDialog(L"Typed, never confirmed", clickTitleBar, true);
+    const std::wstring afterExit = TitleOf(mainWindow);
+    Say("read back: \"" + Utf8(afterExit) + "\" (kept)");
+    ok &= afterExit == beforeExit;
+    MSG quit;
+    const bool quitArrived = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+    Say(quitArrived ? "host loop: WM_QUIT received; the host ends"
+                    : "host loop: no WM_QUIT; the host would never end");
+    ok &= quitArrived;
 
     ok &= OtherServiceCalls.empty();
     Say(ok ? "session: every step gave what was expected" : "session: FAILED");
@@ -448,9 +485,6 @@ int main(int argc, char** argv) {
 
     const int status = scripted ? RunScript() : RunInteractive();
 
-    plugin.Unload();
-    Say("TTBEvent_Unload()");
-    FreeLibrary(plugin.module);
-    Say("unload: done");
+    if (plugin.module) UnloadPlugin();
     return status;
 }
