@@ -101,9 +101,10 @@ TEST_F(PluginTest, EveryEntryPointNestedInAnOpenDialog) {
             nestedInfo = plugin.InitPluginInfo("nested.dll");
             plugin.Execute(0, 0);
             plugin.Execute(0, 0);
+            // As a bridge host does: twice. The first closes the dialog.
+            plugin.Unload();
             plugin.Unload();
         });
-        d.Press(dialog, VK_ESCAPE);
         d.WaitClosed(dialog);
     });
     EXPECT_EQ(plugin.Execute(1, 0), ExpectedTrue);
