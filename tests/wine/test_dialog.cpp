@@ -270,6 +270,39 @@ TEST_F(DialogTest, ParameterThatIsNoWindowStillOpensAnEmptyDialog) {
     EXPECT_EQ(record.setTitleCalls[0].first, reinterpret_cast<HWND>(0x0BADF00D));
 }
 
+// Only the dialog's own OK renames: a dialog ended by another hand, even
+// with IDOK as its result, is a cancel.
+enum class OtherHand { EndDialogWithOk, DestroyWindow };
+
+class DialogEndedElsewhereTest : public DialogTest,
+                                 public ::testing::WithParamInterface<OtherHand> {};
+
+TEST_P(DialogEndedElsewhereTest, LeavesTheTitle) {
+    HWND target = ForegroundWindow(L"Keep me");
+    HostWindow host(L"Host");
+    DialogDriver driver([&](DialogDriver& d) {
+        HWND dialog = d.WaitForDialog();
+        d.Type(dialog, L"Not confirmed");
+        host.Post([&] {
+            if (GetParam() == OtherHand::EndDialogWithOk) {
+                EndDialog(dialog, IDOK);
+            } else {
+                DestroyWindow(dialog);
+            }
+        });
+        d.WaitClosed(dialog);
+    });
+    EXPECT_EQ(plugin.Execute(1, 0), ExpectedTrue);
+    EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
+    EXPECT_EQ(WindowText(target), L"Keep me");
+    EXPECT_TRUE(record.setTitleCalls.empty());
+    EXPECT_TRUE(IsWindowEnabled(host.hwnd()));
+    ExpectAttachedAndDetached(GetCurrentThreadId());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DialogEndedElsewhereTest,
+                         ::testing::Values(OtherHand::EndDialogWithOk, OtherHand::DestroyWindow));
+
 TEST_F(DialogTest, DialogThatCannotBeCreatedStillDetaches) {
     HWND target = ForegroundWindow(L"Untouched");
     record.fakeDialog = true;
