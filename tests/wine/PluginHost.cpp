@@ -20,7 +20,21 @@ LoadedPlugin::LoadedPlugin(const std::string& path) {
 }
 
 LoadedPlugin::~LoadedPlugin() {
-    if (module) FreeLibrary(module);
+    if (!module) return;
+    FreeLibrary(module);
+    // A reference the plugin kept through an unload (so that none of its
+    // frames returns into an unmapped library) would carry this load, and its
+    // state, into the next test of the program: every test starts afresh.
+    // Bounded: a library kept for good stays.
+    HMODULE still = nullptr;
+    for (int i = 0; i < 16 &&
+                    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                       reinterpret_cast<LPCWSTR>(module), &still) &&
+                    still == module;
+         ++i) {
+        FreeLibrary(module);
+    }
 }
 
 TempDirectory::TempDirectory() {

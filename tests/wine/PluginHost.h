@@ -24,7 +24,8 @@ constexpr HostBool ExpectedTrue = 0xFFFFFFFFu;
 std::string ProgramDirectory();
 
 // The plugin's entry points, found by their plain names as a host finds them.
-// Each load starts a fresh record of the host's services.
+// Each load starts a fresh record of the host's services; the library is
+// gone when the object is.
 class LoadedPlugin : public PluginExports {
 public:
     explicit LoadedPlugin(const std::string& path = ProgramDirectory() + "NuperoForTTB.dll");

@@ -81,6 +81,8 @@ void ReloadWorks(const TempDirectory& dir, HWND target) {
         EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
         EXPECT_EQ(WindowText(target), L"Renamed after the reload");
         again.Unload();
+        FreeLibrary(again.module);
+        again.module = nullptr;
     }
     EXPECT_FALSE(LibraryMapped()) << "the library outlived the host's last reference";
 }
