@@ -2,7 +2,7 @@
 """Checks the built DLL the way a Windows security review reads it.
 
   check-dll.py imports    DLL         only Windows' own known DLLs
-  check-dll.py hardening  DLL         ASLR with relocations, DEP, NO_SEH
+  check-dll.py hardening  DLL         ASLR with relocations, DEP; NO_SEH (32-bit), high-entropy ASLR (64-bit)
   check-dll.py sections   DLL         no section writable and executable, none shared and writable
   check-dll.py no-seh     DLL OBJDUMP no code registers an SEH frame, so NO_SEH is true
   check-dll.py compiled   COMMANDS    every source of the DLL built with the stack protector and fortify
@@ -39,8 +39,13 @@ def imports(path):
 def hardening(path):
     pe = load(path)
     flags = pe.OPTIONAL_HEADER.DllCharacteristics
-    for name in ("IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_NX_COMPAT",
-                 "IMAGE_DLLCHARACTERISTICS_NO_SEH"):
+    wanted = ["IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE", "IMAGE_DLLCHARACTERISTICS_NX_COMPAT"]
+    if pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]:
+        # x64 exception handling is table-driven: NO_SEH does not apply there.
+        wanted.append("IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA")
+    else:
+        wanted.append("IMAGE_DLLCHARACTERISTICS_NO_SEH")
+    for name in wanted:
         print(("set:     " if flags & C[name] else "MISSING: ") + name)
         if not flags & C[name]:
             fail(name + " is not set")

@@ -14,14 +14,19 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 
-const char PluginName[] = "Nupero for TTBase";
+const HostChar* const PluginName = HostText("Nupero for TTBase", L"Nupero for TTBase");
 
-// Captions in code page 932: "タイトルを変更(&T)" is also the dialog's prompt.
+// "タイトルを変更(&T)", in code page 932 and in UTF-16, is also the dialog's
+// prompt.
 const PluginCommandInfo CommandTable[CommandTableSize] = {
-    {"Command1", "Nupero(&T)", SwitchCommand, 0, 0xFFFFFFFFu, 5, 0, 0},
-    {"Command2", "\x83\x5E\x83\x43\x83\x67\x83\x8B\x82\xF0\x95\xCF\x8D\x58(&T)", RenameCommand, 0,
-     0xFFFFFFFFu, 4, 0, 0},
+    {HostText("Command1", L"Command1"), HostText("Nupero(&T)", L"Nupero(&T)"), SwitchCommand, 0,
+     0xFFFFFFFFu, 5, 0, 0},
+    {HostText("Command2", L"Command2"),
+     HostText("\x83\x5E\x83\x43\x83\x67\x83\x8B\x82\xF0\x95\xCF\x8D\x58(&T)",
+              L"\u30BF\u30A4\u30C8\u30EB\u3092\u5909\u66F4(&T)"),
+     RenameCommand, 0, 0xFFFFFFFFu, 4, 0, 0},
 };
 
 namespace {
@@ -31,11 +36,20 @@ struct Settings {
     std::int32_t mouseClickType = 0;  // 1: a middle double click opens the dialog
     bool startOn = true;              // the switch after Init
 };
-std::uint32_t TriggerMessage;
+HostWParam TriggerMessage;
 bool Active;
 std::uint32_t CheckFlags;
 
-bool IsSystemLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
+[[maybe_unused]] bool IsSystemLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
+
+// Where the settings file's name differs from the plugin's: 8-bit names by
+// the system code page's double-byte rule, UTF-16 names by characters.
+[[maybe_unused]] std::size_t ExtensionStart(const char* name) {
+    return filename::ExtensionStart(name, std::strlen(name), IsSystemLeadByte);
+}
+[[maybe_unused]] std::size_t ExtensionStart(const wchar_t* name) {
+    return filename::ExtensionStart(name, wcslen(name));
+}
 
 void UpdateCheckMark() {
     CheckFlags = Active ? CheckedFlag : 0;
@@ -47,10 +61,14 @@ void UpdateCheckMark() {
     }
 }
 
-// Host strings are code page 932 text; the dialog is Unicode so that any title
-// survives whatever the system's code page.
-void DecodeCp932(const char* text, wchar_t* out, int capacity) {
+// The dialog is Unicode so that any title survives whatever the system's
+// code page; the plugin's own 8-bit texts are code page 932.
+[[maybe_unused]] void ToDialogText(const char* text, wchar_t* out, int capacity) {
     if (MultiByteToWideChar(932, 0, text, -1, out, capacity) == 0) out[0] = L'\0';
+}
+[[maybe_unused]] void ToDialogText(const wchar_t* text, wchar_t* out, int capacity) {
+    std::wcsncpy(out, text, capacity - 1);
+    out[capacity - 1] = L'\0';
 }
 
 void ChangeWindowTitle(HWND window) {
@@ -69,18 +87,18 @@ void ChangeWindowTitle(HWND window) {
 
     wchar_t prompt[64];
     wchar_t caption[64];
-    DecodeCp932(CommandTable[RenameCommand].Caption, prompt, ARRAYSIZE(prompt));
-    DecodeCp932(PluginName, caption, ARRAYSIZE(caption));
+    ToDialogText(CommandTable[RenameCommand].Caption, prompt, ARRAYSIZE(prompt));
+    ToDialogText(PluginName, caption, ARRAYSIZE(caption));
     if (InputQuery(caption, prompt, title, window)) SendWindowTitle(window, title);
 }
 
 // Empty when the plugin's name is unknown: then there is no settings file.
 HeapBlock SettingsFileName() {
     if (!PluginFileNameKnown()) return HeapBlock();
-    const char* name = PluginFileName();
-    const std::size_t stem = filename::ExtensionStart(name, std::strlen(name), IsSystemLeadByte);
-    HeapBlock block(GetProcessHeap(), stem + sizeof filename::SettingsExtension);
-    if (block) filename::BuildSettingsFileName(name, stem, block.get<char>());
+    const HostChar* name = PluginFileName();
+    const std::size_t stem = ExtensionStart(name);
+    HeapBlock block(GetProcessHeap(), (stem + sizeof filename::SettingsExtension) * sizeof(HostChar));
+    if (block) filename::BuildSettingsFileName(name, stem, block.get<HostChar>());
     return block;
 }
 
@@ -88,7 +106,7 @@ HeapBlock SettingsFileName() {
 // memory for it) the reader has no file: the defaults.
 Settings ReadSettings() {
     HeapBlock settingsName = SettingsFileName();
-    const IniFile file(settingsName ? settingsName.get<const char>() : nullptr);
+    const IniFile file(settingsName ? settingsName.get<const HostChar>() : nullptr);
     Settings settings;
     settings.mouseClickType = file.ReadInteger("OPTION", "MouseClickType", settings.mouseClickType);
     settings.startOn = file.ReadBool("OPTION", "StartMode", settings.startOn);
@@ -113,7 +131,7 @@ void MainUnload() {
     CancelOpenQueries();
 }
 
-bool MainExecute(std::int32_t commandId, std::uint32_t /*value*/) {
+bool MainExecute(std::int32_t commandId, HostExecuteValue /*value*/) {
     switch (commandId) {
     case SwitchCommand:
         Active = !Active;
@@ -127,12 +145,12 @@ bool MainExecute(std::int32_t commandId, std::uint32_t /*value*/) {
     }
 }
 
-void MainHook(std::uint16_t message, std::uint32_t wParam, std::uint32_t lParam) {
+void MainHook(std::uint16_t message, HostWParam wParam, HostLParam lParam) {
     // Called for every relayed message: the three comparisons come first, in
     // this order, and nothing else is touched until all hold. The usual case,
     // switched on and some other message, is laid out to fall straight through.
     if (__builtin_expect(!Active, 0)) return;
     if (__builtin_expect(message != HostMessages[HostMessage::HMouseAction], 1)) return;
-    if (wParam != TriggerMessage) return;
+    if (wParam != TriggerMessage) return;  // all of it: 0x1000000A7 is no trigger
     ChangeWindowTitle(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(lParam)));
 }

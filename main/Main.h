@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-extern const char PluginName[];
+extern const HostChar* const PluginName;
 
 // The plugin's commands, as the host numbers them in TTBEvent_Execute and
 // the record.
@@ -19,5 +19,5 @@ extern const PluginCommandInfo CommandTable[CommandTableSize];
 
 bool MainInit();
 void MainUnload();
-bool MainExecute(std::int32_t commandId, std::uint32_t value);
-void MainHook(std::uint16_t message, std::uint32_t wParam, std::uint32_t lParam);
+bool MainExecute(std::int32_t commandId, HostExecuteValue value);
+void MainHook(std::uint16_t message, HostWParam wParam, HostLParam lParam);

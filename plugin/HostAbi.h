@@ -3,8 +3,14 @@
 // benchmark take the contract from here; nothing else is included, so any of
 // them can.
 //
-// The order in which the host calls the six exports (all stdcall, one 32-bit
-// stack slot per argument, exported under their plain names):
+// It comes in two forms, one per kind of host, built from the same source:
+// a 32-bit host passes 8-bit text in the system's ANSI code page and 32-bit
+// values; a 64-bit host passes UTF-16 text and pointer-sized identifiers and
+// message parameters. Everything else is the same in both.
+//
+// The order in which the host calls the six exports (32-bit: stdcall, one
+// 32-bit stack slot per argument; 64-bit: the x64 convention; both exported
+// under their plain names):
 //   1. The library is loaded: the plugin registers the twelve message names
 //      (HostMessageNames) before any export can be called.
 //   2. TTBEvent_InitPluginInfo(fileName), at any time, any number of times;
@@ -28,12 +34,49 @@ using HostBool = std::uint32_t;
 constexpr HostBool HostTrue = 0xFFFFFFFFu;
 constexpr HostBool HostFalse = 0;
 
-// The records handed to the host: packed, little-endian, 32-bit pointers.
+#if defined(_WIN64)
+// Text: UTF-16, NUL-terminated; a string's block is (length + 1) * 2 bytes.
+using HostChar = wchar_t;
+// The host's identifier for the plugin: a pointer of the host's, kept whole.
+using HostPluginId = std::uintptr_t;
+// TTBEvent_Execute's second value: a window handle, never read.
+using HostExecuteValue = std::uintptr_t;
+// TTBEvent_WindowsHook's message parameters, as WPARAM and LPARAM.
+using HostWParam = std::uintptr_t;
+using HostLParam = std::intptr_t;
+#else
+// Text: 8-bit, the system's ANSI code page; a string's block is its byte
+// length + 1.
+using HostChar = char;
+using HostPluginId = std::uint32_t;
+using HostExecuteValue = std::uint32_t;
+using HostWParam = std::uint32_t;
+using HostLParam = std::uint32_t;
+#endif
+
+// A text the plugin hands the host, given in both forms; the host's own form
+// is taken. Texts in code page 932 and in UTF-16 must be the same characters.
+template <typename C>
+constexpr const C* PickHostText(const char* ansi, const wchar_t* utf16);
+template <>
+constexpr const char* PickHostText<char>(const char* ansi, const wchar_t*) {
+    return ansi;
+}
+template <>
+constexpr const wchar_t* PickHostText<wchar_t>(const char*, const wchar_t* utf16) {
+    return utf16;
+}
+constexpr const HostChar* HostText(const char* ansi, const wchar_t* utf16) {
+    return PickHostText<HostChar>(ansi, utf16);
+}
+
+// The records handed to the host: packed, little-endian, pointers of the
+// host's width.
 #pragma pack(push, 1)
 
 struct PluginCommandInfo {
-    const char* Name;
-    const char* Caption;  // display text with its "&" accelerator mark
+    const HostChar* Name;
+    const HostChar* Caption;  // display text with its "&" accelerator mark
     std::int32_t CommandId;
     // The host's own values, handed over unchanged.
     std::uint32_t HostValueA;
@@ -45,8 +88,8 @@ struct PluginCommandInfo {
 
 struct PluginInfo {
     std::uint16_t HostWordA;
-    const char* Name;
-    const char* FileName;
+    const HostChar* Name;
+    const HostChar* FileName;
     std::uint16_t HostWordB;
     std::uint32_t VersionMS;
     std::uint32_t VersionLS;
@@ -57,7 +100,31 @@ struct PluginInfo {
 
 #pragma pack(pop)
 
-static_assert(sizeof(void*) == 4, "the host's records have 32-bit pointers");
+#if defined(_WIN64)
+static_assert(sizeof(void*) == 8, "the 64-bit host's records have 64-bit pointers");
+
+static_assert(sizeof(PluginCommandInfo) == 40, "PluginCommandInfo layout");
+static_assert(offsetof(PluginCommandInfo, Name) == 0, "PluginCommandInfo layout");
+static_assert(offsetof(PluginCommandInfo, Caption) == 8, "PluginCommandInfo layout");
+static_assert(offsetof(PluginCommandInfo, CommandId) == 16, "PluginCommandInfo layout");
+static_assert(offsetof(PluginCommandInfo, HostValueA) == 20, "PluginCommandInfo layout");
+static_assert(offsetof(PluginCommandInfo, HostValueB) == 24, "PluginCommandInfo layout");
+static_assert(offsetof(PluginCommandInfo, HostValueC) == 28, "PluginCommandInfo layout");
+static_assert(offsetof(PluginCommandInfo, HostValueD) == 32, "PluginCommandInfo layout");
+static_assert(offsetof(PluginCommandInfo, HostValueE) == 36, "PluginCommandInfo layout");
+
+static_assert(sizeof(PluginInfo) == 44, "PluginInfo layout");
+static_assert(offsetof(PluginInfo, HostWordA) == 0, "PluginInfo layout");
+static_assert(offsetof(PluginInfo, Name) == 2, "PluginInfo layout");
+static_assert(offsetof(PluginInfo, FileName) == 10, "PluginInfo layout");
+static_assert(offsetof(PluginInfo, HostWordB) == 18, "PluginInfo layout");
+static_assert(offsetof(PluginInfo, VersionMS) == 20, "PluginInfo layout");
+static_assert(offsetof(PluginInfo, VersionLS) == 24, "PluginInfo layout");
+static_assert(offsetof(PluginInfo, CommandCount) == 28, "PluginInfo layout");
+static_assert(offsetof(PluginInfo, Commands) == 32, "PluginInfo layout");
+static_assert(offsetof(PluginInfo, HostTail) == 40, "PluginInfo layout");
+#else
+static_assert(sizeof(void*) == 4, "the 32-bit host's records have 32-bit pointers");
 
 static_assert(sizeof(PluginCommandInfo) == 32, "PluginCommandInfo layout");
 static_assert(offsetof(PluginCommandInfo, Name) == 0, "PluginCommandInfo layout");
@@ -79,16 +146,16 @@ static_assert(offsetof(PluginInfo, VersionLS) == 16, "PluginInfo layout");
 static_assert(offsetof(PluginInfo, CommandCount) == 20, "PluginInfo layout");
 static_assert(offsetof(PluginInfo, Commands) == 24, "PluginInfo layout");
 static_assert(offsetof(PluginInfo, HostTail) == 28, "PluginInfo layout");
+#endif
 
 // The six exports, as the plugin defines them and the host finds them.
 extern "C" {
-HostBool __stdcall TTBEvent_Init(const char* fileName, std::uint32_t pluginHandle);
+HostBool __stdcall TTBEvent_Init(const HostChar* fileName, HostPluginId pluginHandle);
 void __stdcall TTBEvent_Unload();
-HostBool __stdcall TTBEvent_Execute(std::int32_t commandId, std::uint32_t value);
+HostBool __stdcall TTBEvent_Execute(std::int32_t commandId, HostExecuteValue value);
 // Only the low 16 bits of `message` are the message number.
-void __stdcall TTBEvent_WindowsHook(std::uint32_t message, std::uint32_t wParam,
-                                    std::uint32_t lParam);
-PluginInfo* __stdcall TTBEvent_InitPluginInfo(const char* fileName);
+void __stdcall TTBEvent_WindowsHook(std::uint32_t message, HostWParam wParam, HostLParam lParam);
+PluginInfo* __stdcall TTBEvent_InitPluginInfo(const HostChar* fileName);
 void __stdcall TTBEvent_FreePluginInfo(PluginInfo* info);
 }
 
@@ -133,7 +200,7 @@ bool FindPluginExports(PluginExports& exports, Lookup lookup, Missing missing) {
 // The host's service that shows the switch: the plugin's handle from
 // TTBEvent_Init, the command, the change mask and the flags. Its result is not
 // read.
-using TTBPlugin_SetMenuPropertyFn = std::int32_t(__stdcall*)(std::uint32_t pluginHandle,
+using TTBPlugin_SetMenuPropertyFn = std::int32_t(__stdcall*)(HostPluginId pluginHandle,
                                                              std::int32_t commandId,
                                                              std::uint32_t changeMask,
                                                              std::uint32_t flags);

@@ -6,7 +6,7 @@
 
 #include "../main/Main.h"
 
-extern "C" HostBool __stdcall TTBEvent_Init(const char* fileName, std::uint32_t pluginHandle) {
+extern "C" HostBool __stdcall TTBEvent_Init(const HostChar* fileName, HostPluginId pluginHandle) {
     SetPluginFileName(fileName);
     PluginHandle = pluginHandle;
 
@@ -20,11 +20,11 @@ extern "C" HostBool __stdcall TTBEvent_Init(const char* fileName, std::uint32_t 
 
 extern "C" void __stdcall TTBEvent_Unload() { MainUnload(); }
 
-extern "C" HostBool __stdcall TTBEvent_Execute(std::int32_t commandId, std::uint32_t value) {
+extern "C" HostBool __stdcall TTBEvent_Execute(std::int32_t commandId, HostExecuteValue value) {
     return MainExecute(commandId, value) ? HostTrue : HostFalse;
 }
 
-extern "C" void __stdcall TTBEvent_WindowsHook(std::uint32_t message, std::uint32_t wParam,
-                                               std::uint32_t lParam) {
+extern "C" void __stdcall TTBEvent_WindowsHook(std::uint32_t message, HostWParam wParam,
+                                               HostLParam lParam) {
     MainHook(static_cast<std::uint16_t>(message & 0xFFFF), wParam, lParam);
 }

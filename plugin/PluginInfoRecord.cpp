@@ -9,23 +9,44 @@
 #include "../support/Win32Handles.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
-// Created on first use and never destroyed: records the host has not handed
-// back stay valid, even after the plugin is unloaded. Null when it could not
-// be created; the next call tries again, for memory may be back by then.
-HANDLE PluginHeap() {
-    static HANDLE heap = nullptr;
-    if (!heap) heap = HeapCreate(0, 0, 0);
-    return heap;
-}
+// The heap every record comes from, created on first use. Records the host
+// has not handed back stay valid even after the plugin is unloaded, so the
+// heap goes with the library only when none is outstanding; otherwise a
+// reload would leave one heap behind each time.
+class RecordHeap {
+public:
+    RecordHeap() = default;
+    RecordHeap(const RecordHeap&) = delete;
+    RecordHeap& operator=(const RecordHeap&) = delete;
+    ~RecordHeap() {
+        if (heap_ && outstanding_ == 0) HeapDestroy(heap_);
+    }
 
-// A block of exactly the string's byte length plus one, holding the string;
-// null when there is no memory.
-char* CopyString(HANDLE heap, const char* text) {
-    const std::size_t size = std::strlen(text) + 1;
-    auto* block = static_cast<char*>(HeapAlloc(heap, 0, size));
+    // Null when it could not be created; the next call tries again, for
+    // memory may be back by then.
+    HANDLE Get() {
+        if (!heap_) heap_ = HeapCreate(0, 0, 0);
+        return heap_;
+    }
+    void Handed() { ++outstanding_; }
+    void HandedBack() { --outstanding_; }
+
+private:
+    HANDLE heap_ = nullptr;
+    std::size_t outstanding_ = 0;
+};
+
+RecordHeap PluginHeap;
+
+// A block of exactly the string's length plus its terminator, in the host's
+// text form, holding the string; null when there is no memory.
+HostChar* CopyString(HANDLE heap, const HostChar* text) {
+    const std::size_t size = (std::char_traits<HostChar>::length(text) + 1) * sizeof(HostChar);
+    auto* block = static_cast<HostChar*>(HeapAlloc(heap, 0, size));
     if (block) std::memcpy(block, text, size);
     return block;
 }
@@ -34,7 +55,7 @@ char* CopyString(HANDLE heap, const char* text) {
 // built is zero-filled where it has no block yet; releasing null does nothing.
 // Every record comes from the plugin's heap, which exists once a record does.
 void ReleaseRecord(PluginInfo* info) {
-    const HANDLE heap = PluginHeap();
+    const HANDLE heap = PluginHeap.Get();
     auto release = [heap](const void* block) {
         if (block) HeapFree(heap, 0, const_cast<void*>(block));
     };
@@ -53,7 +74,7 @@ void ReleaseRecord(PluginInfo* info) {
 
 }  // namespace
 
-FileVersion ReadFileVersion(const char* fileName, DWORD& versionMS, DWORD& versionLS) {
+FileVersion ReadFileVersion(const HostChar* fileName, DWORD& versionMS, DWORD& versionLS) {
     versionMS = 0;
     versionLS = 0;
     const VersionFunctions* version = VersionDll();
@@ -66,7 +87,7 @@ FileVersion ReadFileVersion(const char* fileName, DWORD& versionMS, DWORD& versi
     if (!version->GetFileVersionInfo(fileName, handle, size, block.get())) return FileVersion::None;
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    if (!version->VerQueryValue(block.get(), "\\", reinterpret_cast<void**>(&fixed), &length)) {
+    if (!version->VerQueryValue(block.get(), HostText("\\", L"\\"), reinterpret_cast<void**>(&fixed), &length)) {
         return FileVersion::None;
     }
     versionMS = fixed->dwFileVersionMS;
@@ -74,15 +95,16 @@ FileVersion ReadFileVersion(const char* fileName, DWORD& versionMS, DWORD& versi
     return FileVersion::Read;
 }
 
-extern "C" PluginInfo* __stdcall TTBEvent_InitPluginInfo(const char* fileName) {
-    if (!fileName) fileName = "";  // the host never passes null; treat it as empty
+extern "C" PluginInfo* __stdcall TTBEvent_InitPluginInfo(const HostChar* fileName) {
+    static constexpr HostChar empty[1] = {};
+    if (!fileName) fileName = empty;  // the host never passes null; treat it as empty
 
     // Running out of memory anywhere in the call releases what was taken and
     // returns null: that holds for the plugin's own copy of the name and the
     // version block too, without which the record would report version
     // 0.0.0.0 as a fact.
     if (!SetPluginFileName(fileName)) return nullptr;
-    const HANDLE heap = PluginHeap();
+    const HANDLE heap = PluginHeap.Get();
     if (!heap) return nullptr;
     auto* info = static_cast<PluginInfo*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(PluginInfo)));
     if (!info) return nullptr;
@@ -115,9 +137,12 @@ extern "C" PluginInfo* __stdcall TTBEvent_InitPluginInfo(const char* fileName) {
     }
 
     releasePartial.release();
+    PluginHeap.Handed();
     return info;
 }
 
 extern "C" void __stdcall TTBEvent_FreePluginInfo(PluginInfo* info) {
-    if (info) ReleaseRecord(info);
+    if (!info) return;
+    ReleaseRecord(info);
+    PluginHeap.HandedBack();
 }

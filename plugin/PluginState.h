@@ -14,12 +14,12 @@ struct HostServiceTable {
 };
 
 extern HostServiceTable HostServices;
-extern std::uint32_t PluginHandle;
+extern HostPluginId PluginHandle;
 
 // The plugin's file name as last given by the host; never null.
-const char* PluginFileName();
+const HostChar* PluginFileName();
 // False before the first name and after a copy that found no memory: then no
 // settings file is looked for, not even ".ini" in the current folder.
 bool PluginFileNameKnown();
 // A copy of `name` (null counts as empty); false when there was no memory.
-bool SetPluginFileName(const char* name);
+bool SetPluginFileName(const HostChar* name);

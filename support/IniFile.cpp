@@ -1,12 +1,24 @@
 #include "IniFile.h"
 
-IniFile::IniFile(const char* fileName) {
+namespace {
+
+// Share everything: a settings file that another program has open for
+// writing should still be readable when it allows that. The name is in the
+// host's text form; only that form is built into the DLL.
+[[maybe_unused]] HANDLE OpenForReading(const char* fileName) {
+    return CreateFileA(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+[[maybe_unused]] HANDLE OpenForReading(const wchar_t* fileName) {
+    return CreateFileW(fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+IniFile::IniFile(const HostChar* fileName) {
     if (!fileName) return;
-    // Share everything: a settings file that another program has open for
-    // writing should still be readable when it allows that.
-    FileHandle file(CreateFileA(fileName, GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FileHandle file(OpenForReading(fileName));
     if (!file.valid()) return;
 
     LARGE_INTEGER size;

@@ -2,6 +2,7 @@
 // answers reads from that copy by the rules of IniRules.h.
 #pragma once
 
+#include "../plugin/HostAbi.h"
 #include "IniRules.h"
 #include "Win32Handles.h"
 
@@ -12,7 +13,7 @@ public:
     // A null name, or one that designates no readable file (absent, a
     // directory, locked by another process, unreadable), leaves the reader
     // without sections.
-    explicit IniFile(const char* fileName);
+    explicit IniFile(const HostChar* fileName);
 
     std::int32_t ReadInteger(const char* section, const char* key, std::int32_t defaultValue) const;
     bool ReadBool(const char* section, const char* key, bool defaultValue) const;

@@ -27,9 +27,10 @@ const VersionFunctions* VersionDll() {
     HMODULE module = LoadLibraryW(path);
     if (!module) return nullptr;
     VersionFunctions found;
-    if (!Find(module, "GetFileVersionInfoSizeA", found.GetFileVersionInfoSize) ||
-        !Find(module, "GetFileVersionInfoA", found.GetFileVersionInfo) ||
-        !Find(module, "VerQueryValueA", found.VerQueryValue)) {
+    const auto& names = VersionApi<HostChar>::Names;
+    if (!Find(module, names[0], found.GetFileVersionInfoSize) ||
+        !Find(module, names[1], found.GetFileVersionInfo) ||
+        !Find(module, names[2], found.VerQueryValue)) {
         return nullptr;  // the reference is kept; the system's own DLL never lacks them
     }
     Loaded = found;
