@@ -97,7 +97,8 @@ HeapBlock SettingsFileName() {
     if (!PluginFileNameKnown()) return HeapBlock();
     const HostChar* name = PluginFileName();
     const std::size_t stem = ExtensionStart(name);
-    HeapBlock block(GetProcessHeap(), (stem + sizeof filename::SettingsExtension) * sizeof(HostChar));
+    HeapBlock block(GetProcessHeap(),
+                    (stem + sizeof filename::SettingsExtension) * sizeof(HostChar));
     if (block) filename::BuildSettingsFileName(name, stem, block.get<HostChar>());
     return block;
 }

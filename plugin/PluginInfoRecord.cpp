@@ -87,7 +87,8 @@ FileVersion ReadFileVersion(const HostChar* fileName, DWORD& versionMS, DWORD& v
     if (!version->GetFileVersionInfo(fileName, handle, size, block.get())) return FileVersion::None;
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    if (!version->VerQueryValue(block.get(), HostText("\\", L"\\"), reinterpret_cast<void**>(&fixed), &length)) {
+    if (!version->VerQueryValue(block.get(), HostText("\\", L"\\"),
+                                reinterpret_cast<void**>(&fixed), &length)) {
         return FileVersion::None;
     }
     versionMS = fixed->dwFileVersionMS;

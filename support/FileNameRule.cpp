@@ -23,15 +23,16 @@ std::size_t FindExtension(const C* name, std::size_t length, IsLead isLeadByte) 
 template <typename C>
 std::size_t BuildName(const C* name, std::size_t stem, C* out) {
     for (std::size_t i = 0; i < stem; ++i) out[i] = name[i];
-    for (std::size_t i = 0; i < sizeof SettingsExtension; ++i) out[stem + i] = C(SettingsExtension[i]);
+    for (std::size_t i = 0; i < sizeof SettingsExtension; ++i)
+        out[stem + i] = C(SettingsExtension[i]);
     return stem + sizeof SettingsExtension - 1;
 }
 
 }  // namespace
 
 std::size_t ExtensionStart(const char* name, std::size_t length, LeadBytePredicate isLeadByte) {
-    return FindExtension(name, length,
-                         [isLeadByte](char c) { return isLeadByte(static_cast<unsigned char>(c)); });
+    return FindExtension(
+        name, length, [isLeadByte](char c) { return isLeadByte(static_cast<unsigned char>(c)); });
 }
 
 std::size_t ExtensionStart(const wchar_t* name, std::size_t length) {

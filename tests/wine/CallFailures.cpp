@@ -9,9 +9,32 @@
 
 namespace {
 
+// The functions that take the host's text form, and the window-data ones
+// that the 64-bit headers name apart.
+#ifdef _WIN64
+#define HOST_FORM_CALLS(X)                                        \
+    X(CreateFileW, INVALID_HANDLE_VALUE, ERROR_SHARING_VIOLATION) \
+    X(GetFileVersionInfoSizeW, 0, ERROR_RESOURCE_TYPE_NOT_FOUND)  \
+    X(GetFileVersionInfoW, FALSE, ERROR_RESOURCE_TYPE_NOT_FOUND)  \
+    X(VerQueryValueW, FALSE, ERROR_RESOURCE_TYPE_NOT_FOUND)       \
+    X(SetWindowLongPtrW, 0, ERROR_INVALID_WINDOW_HANDLE)          \
+    X(GetWindowLongPtrW, 0, ERROR_INVALID_WINDOW_HANDLE)
+#define BY_NAME_CALLS(X) X(GetFileVersionInfoSizeW) X(GetFileVersionInfoW) X(VerQueryValueW)
+#else
+#define HOST_FORM_CALLS(X)                                        \
+    X(CreateFileA, INVALID_HANDLE_VALUE, ERROR_SHARING_VIOLATION) \
+    X(MultiByteToWideChar, 0, ERROR_NO_UNICODE_TRANSLATION)       \
+    X(GetFileVersionInfoSizeA, 0, ERROR_RESOURCE_TYPE_NOT_FOUND)  \
+    X(GetFileVersionInfoA, FALSE, ERROR_RESOURCE_TYPE_NOT_FOUND)  \
+    X(VerQueryValueA, FALSE, ERROR_RESOURCE_TYPE_NOT_FOUND)       \
+    X(SetWindowLongW, 0, ERROR_INVALID_WINDOW_HANDLE)             \
+    X(GetWindowLongW, 0, ERROR_INVALID_WINDOW_HANDLE)
+#define BY_NAME_CALLS(X) X(GetFileVersionInfoSizeA) X(GetFileVersionInfoA) X(VerQueryValueA)
+#endif
+
 // Each failable function: its failure value and the last error it leaves.
 #define FAILABLE_CALLS(X)                                             \
-    X(CreateFileA, INVALID_HANDLE_VALUE, ERROR_SHARING_VIOLATION)     \
+    HOST_FORM_CALLS(X)                                                \
     X(GetFileSizeEx, FALSE, ERROR_INVALID_HANDLE)                     \
     X(ReadFile, FALSE, ERROR_LOCK_VIOLATION)                          \
     X(CloseHandle, FALSE, ERROR_INVALID_HANDLE)                       \
@@ -24,10 +47,6 @@ namespace {
     X(GetProcessHeap, nullptr, ERROR_NOT_ENOUGH_MEMORY)               \
     X(HeapCreate, nullptr, ERROR_NOT_ENOUGH_MEMORY)                   \
     X(HeapAlloc, nullptr, ERROR_NOT_ENOUGH_MEMORY)                    \
-    X(MultiByteToWideChar, 0, ERROR_NO_UNICODE_TRANSLATION)           \
-    X(GetFileVersionInfoSizeA, 0, ERROR_RESOURCE_TYPE_NOT_FOUND)      \
-    X(GetFileVersionInfoA, FALSE, ERROR_RESOURCE_TYPE_NOT_FOUND)      \
-    X(VerQueryValueA, FALSE, ERROR_RESOURCE_TYPE_NOT_FOUND)           \
     X(SetThreadDpiAwarenessContext, nullptr, ERROR_INVALID_PARAMETER) \
     X(AttachThreadInput, FALSE, ERROR_INVALID_PARAMETER)              \
     X(GetForegroundWindow, nullptr, ERROR_ACCESS_DENIED)              \
@@ -39,8 +58,6 @@ namespace {
     X(EnumThreadWindows, FALSE, ERROR_NOT_ENOUGH_MEMORY)              \
     X(SetWindowsHookExW, nullptr, ERROR_NOT_ENOUGH_MEMORY)            \
     X(UnhookWindowsHookEx, FALSE, ERROR_INVALID_HOOK_HANDLE)          \
-    X(SetWindowLongW, 0, ERROR_INVALID_WINDOW_HANDLE)                 \
-    X(GetWindowLongW, 0, ERROR_INVALID_WINDOW_HANDLE)                 \
     X(SetWindowTextW, FALSE, ERROR_INVALID_WINDOW_HANDLE)             \
     X(SetDlgItemTextW, FALSE, ERROR_CONTROL_ID_NOT_FOUND)             \
     X(GetDlgItemTextW, 0, ERROR_INVALID_WINDOW_HANDLE)                \
@@ -136,9 +153,7 @@ FARPROC WINAPI ObtainThroughStandIn(HMODULE module, LPCSTR name) {
             reinterpret_cast<decltype(Failable_##function::next)>(reinterpret_cast<void*>(found)); \
         return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(Failable_##function::Call));      \
     }
-    BY_NAME(GetFileVersionInfoSizeA)
-    BY_NAME(GetFileVersionInfoA)
-    BY_NAME(VerQueryValueA)
+    BY_NAME_CALLS(BY_NAME)
 #undef BY_NAME
     if (std::strcmp(name, "SetThreadDpiAwarenessContext") == 0) {
         Failable_SetThreadDpiAwarenessContext::next =
@@ -237,6 +252,7 @@ const std::vector<std::pair<std::string, std::string>>& CallFailures::PassThroug
         {"EnableWindow", "returns the former state, not success"},
         {"SendMessageW", "the result is the message's own; no failure value"},
         {"HeapFree", "a failure can only leave the block in place"},
+        {"HeapDestroy", "at unload only; a failure can only leave the heap in place"},
         {"RegisterWindowMessageA", "called at load only, outside the scenarios (the load test)"},
         {"DisableThreadLibraryCalls", "called at load only; its failure changes nothing"},
         {"FreeLibrary", "a failure can only leave the library loaded"},

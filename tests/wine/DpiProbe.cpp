@@ -52,7 +52,7 @@ bool RunDpiProbe(int argc, char** argv) {
     {
         TempDirectory dir;  // no settings file: the switch starts on
         LoadedPlugin plugin;
-        plugin.Init((dir.path() + "NuperoForTTB.dll").c_str(), 1);
+        plugin.Init(ToHost(dir.path() + "NuperoForTTB.dll").c_str(), 1);
         HostWindow host(L"A host that is not DPI-aware");
         BringToForeground(host.hwnd());
         const DPI_AWARENESS_CONTEXT before = GetThreadDpiAwarenessContext();

@@ -92,18 +92,32 @@ ImportCallCounter::ImportCallCounter(HMODULE module) {
     for (const ImportSlot& s : slots)
         entries_.push_back({s.dll + "!" + s.function, s.slot, *s.slot, 0});
 
-    // Per import: "inc dword [count]; jmp [original]". It leaves the stack and
-    // registers alone, so it works for any signature.
-    constexpr size_t thunkSize = 12;
+        // Per import: count, then jump on to the original. It leaves the stack and
+        // the argument registers alone, so it works for any signature.
+#ifdef _WIN64
+    // "mov r11, &count; lock inc dword [r11]; mov r11, &original; jmp [r11]":
+    // r11 is scratch across calls in the x64 convention.
+    constexpr size_t thunkSize = 32;
+#else
+    // "lock inc dword [count]; jmp [original]"
+    constexpr size_t thunkSize = 16;
+#endif
     thunks_ =
         static_cast<unsigned char*>(VirtualAlloc(nullptr, entries_.size() * thunkSize + 1,
                                                  MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
     for (size_t i = 0; i < entries_.size(); ++i) {
         unsigned char* t = thunks_ + i * thunkSize;
-        const auto count = reinterpret_cast<DWORD>(&entries_[i].count);
-        const auto target = reinterpret_cast<DWORD>(&entries_[i].original);
-        t[0] = 0xFF, t[1] = 0x05, std::memcpy(t + 2, &count, 4);
-        t[6] = 0xFF, t[7] = 0x25, std::memcpy(t + 8, &target, 4);
+        const auto count = reinterpret_cast<uintptr_t>(&entries_[i].count);
+        const auto target = reinterpret_cast<uintptr_t>(&entries_[i].original);
+#ifdef _WIN64
+        t[0] = 0x49, t[1] = 0xBB, std::memcpy(t + 2, &count, 8);
+        t[10] = 0xF0, t[11] = 0x41, t[12] = 0xFF, t[13] = 0x03;
+        t[14] = 0x49, t[15] = 0xBB, std::memcpy(t + 16, &target, 8);
+        t[24] = 0x41, t[25] = 0xFF, t[26] = 0x23;
+#else
+        t[0] = 0xF0, t[1] = 0xFF, t[2] = 0x05, std::memcpy(t + 3, &count, 4);
+        t[7] = 0xFF, t[8] = 0x25, std::memcpy(t + 9, &target, 4);
+#endif
         WriteSlot(entries_[i].slot, t);
     }
 }

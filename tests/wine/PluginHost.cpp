@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+HostString ToHost(const std::string& text) { return ToHostText(text, 932); }
+
 std::string ProgramDirectory() {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);

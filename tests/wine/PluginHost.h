@@ -20,6 +20,26 @@
 // reads it, never through the header's layout.
 constexpr HostBool ExpectedTrue = 0xFFFFFFFFu;
 
+// Text in the host's form: 8-bit for the 32-bit DLL, UTF-16 for the 64-bit
+// one. `text` is ASCII or code page 932, as the tests write it; the 64-bit
+// host passes the same characters in UTF-16.
+HostString ToHost(const std::string& text);
+
+// The record as the host reads it, by byte offsets: the tests' own
+// expectations, not the header's layout.
+struct RecordOffsets {
+    size_t name, fileName, hostWordB, versionMS, versionLS, commandCount, commands, size;
+    size_t entryName, entryCaption, entryCommandId, entrySize;
+};
+#ifdef _WIN64
+constexpr RecordOffsets Record{2, 10, 18, 20, 24, 28, 32, 44, 0, 8, 16, 40};
+// A 64-bit host passes a pointer of its own as the plugin's identifier.
+constexpr HostPluginId WideIdentifier = 0x7ffffe8c32d0;
+#else
+constexpr RecordOffsets Record{2, 6, 10, 12, 16, 20, 24, 32, 0, 4, 8, 32};
+constexpr HostPluginId WideIdentifier = 0x1234ABCD;
+#endif
+
 // Directory of the running test program, with a trailing backslash.
 std::string ProgramDirectory();
 

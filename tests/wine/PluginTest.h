@@ -14,11 +14,11 @@ protected:
     PlatformRecorder record{plugin.module};
 
     // The name the host would pass: the settings file is looked for beside it.
-    std::string PluginPath() const { return dir.path() + "NuperoForTTB.dll"; }
+    HostString PluginPath() const { return ToHost(dir.path() + "NuperoForTTB.dll"); }
     std::string SettingsPath() const { return dir.path() + "NuperoForTTB.ini"; }
     void WriteSettings(const std::string& text) const { dir.Write("NuperoForTTB.ini", text); }
 
-    HostBool InitWithSettings(const std::string& text, DWORD handle = 1) {
+    HostBool InitWithSettings(const std::string& text, HostPluginId handle = 1) {
         WriteSettings(text);
         return plugin.Init(PluginPath().c_str(), handle);
     }

@@ -63,10 +63,10 @@ TEST_F(PluginTest, OddSettingsFilesGiveWhatTheRulesSay) {
 
 TEST_F(PluginTest, PathLongerThanMaxPathGivesTheDefaults) {
     const std::string longName = dir.path() + std::string(300, 'n') + "\\NuperoForTTB.dll";
-    EXPECT_EQ(plugin.Init(longName.c_str(), 1), ExpectedTrue);
+    EXPECT_EQ(plugin.Init(ToHost(longName).c_str(), 1), ExpectedTrue);
     EXPECT_EQ(LastMenuFlags(), 8);
     EXPECT_EQ(ProbeTrigger(), WM_NCMBUTTONDOWN);
-    PluginInfo* info = plugin.InitPluginInfo(longName.c_str());
+    PluginInfo* info = plugin.InitPluginInfo(ToHost(longName).c_str());
     ASSERT_NE(info, nullptr);
     plugin.FreePluginInfo(info);
 }
@@ -78,7 +78,7 @@ TEST_F(PluginTest, EntryPointsInAnyOrderLeaveTheHostRunning) {
     plugin.WindowsHook(hmouse, WM_NCMBUTTONDOWN, 0);
     EXPECT_EQ(plugin.Execute(1, 0), 0u);
     plugin.Unload();
-    plugin.FreePluginInfo(plugin.InitPluginInfo("x.dll"));
+    plugin.FreePluginInfo(plugin.InitPluginInfo(ToHost("x.dll").c_str()));
     EXPECT_EQ(plugin.Init(nullptr, 1), ExpectedTrue);
     EXPECT_EQ(plugin.Init(PluginPath().c_str(), 2), ExpectedTrue);
     plugin.Unload();
@@ -98,7 +98,7 @@ TEST_F(PluginTest, EveryEntryPointNestedInAnOpenDialog) {
         HWND dialog = d.WaitForDialog();
         host.Send([&] {
             plugin.Init(PluginPath().c_str(), 5);
-            nestedInfo = plugin.InitPluginInfo("nested.dll");
+            nestedInfo = plugin.InitPluginInfo(ToHost("nested.dll").c_str());
             plugin.Execute(0, 0);
             plugin.Execute(0, 0);
             // As a bridge host does: twice. The first closes the dialog.

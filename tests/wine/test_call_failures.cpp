@@ -60,7 +60,7 @@ protected:
         if (GetParam() == Scenario::InformationRecord || GetParam() == Scenario::InitWithSettings) {
             return;
         }
-        load.plugin.Init((dir.path() + "elsewhere\\NuperoForTTB.dll").c_str(),
+        load.plugin.Init(ToHost(dir.path() + "elsewhere\\NuperoForTTB.dll").c_str(),
                          1);  // on, single click
         if (GetParam() != Scenario::SwitchCommand) {
             host = std::make_unique<HostWindow>(L"Before");
@@ -83,22 +83,23 @@ protected:
 
     void RunInformationRecord(Load& load, bool strict) {
         const std::string path = ProgramDirectory() + "NuperoForTTB.dll";
-        PluginInfo* info = load.plugin.InitPluginInfo(path.c_str());
+        PluginInfo* info = load.plugin.InitPluginInfo(ToHost(path).c_str());
         load.failures.Stop();
         if (!info) {
             EXPECT_FALSE(strict) << "no record with nothing failing";
             return;
         }
-        EXPECT_STREQ(At<const char*>(info, 2), "Nupero for TTBase");
-        EXPECT_EQ(At<const char*>(info, 6), path);
+        EXPECT_EQ(HostString(At<const HostChar*>(info, Record.name)), ToHost("Nupero for TTBase"));
+        EXPECT_EQ(HostString(At<const HostChar*>(info, Record.fileName)), ToHost(path));
         // The file's version, or, when it could not be read, 0 and 0.
-        const DWORD ms = At<DWORD>(info, 12), ls = At<DWORD>(info, 16);
+        const DWORD ms = At<DWORD>(info, Record.versionMS), ls = At<DWORD>(info, Record.versionLS);
         const bool right = ms == 0x10002 && ls == 0x10009;
         EXPECT_TRUE(right || (!strict && ms == 0 && ls == 0)) << std::hex << ms << "." << ls;
-        EXPECT_EQ(At<int32_t>(info, 20), 2);
-        const void* commands = At<const void*>(info, 24);
-        EXPECT_STREQ(At<const char*>(commands, 0), "Command1");
-        EXPECT_STREQ(At<const char*>(commands, 32), "Command2");
+        EXPECT_EQ(At<int32_t>(info, Record.commandCount), 2);
+        const auto* commands = At<const unsigned char*>(info, Record.commands);
+        EXPECT_EQ(HostString(At<const HostChar*>(commands, Record.entryName)), ToHost("Command1"));
+        EXPECT_EQ(HostString(At<const HostChar*>(commands + Record.entrySize, Record.entryName)),
+                  ToHost("Command2"));
         // The record's eight blocks and nothing else in its heap, even after
         // a run that failed halfway.
         if (strict) {
@@ -109,7 +110,7 @@ protected:
 
     void RunInit(Load& load, bool strict) {
         MenuPropertyCalls.clear();
-        const HostBool result = load.plugin.Init(load.Path().c_str(), 1);
+        const HostBool result = load.plugin.Init(ToHost(load.Path()).c_str(), 1);
         load.failures.Stop();
         EXPECT_EQ(result, ExpectedTrue);
         // The file says off and double click; the defaults on and single
@@ -167,7 +168,7 @@ protected:
             result = load.plugin.Execute(1, 0);
         } else {
             load.plugin.WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDOWN,
-                                    reinterpret_cast<DWORD>(hostWindow));
+                                    reinterpret_cast<HostLParam>(hostWindow));
         }
         load.failures.Stop();
         driver.CallReturned();
@@ -310,16 +311,16 @@ TEST(CallFailureOnce, WhatTheRecordNeedsOncePerLoadIsTriedAgain) {
         CallFailures failures(plugin.module);
         const std::string path = ProgramDirectory() + "NuperoForTTB.dll";
         failures.FailFirst(function);
-        if (PluginInfo* info = plugin.InitPluginInfo(path.c_str())) {
-            EXPECT_EQ(At<DWORD>(info, 12), 0u);
-            EXPECT_EQ(At<DWORD>(info, 16), 0u);
+        if (PluginInfo* info = plugin.InitPluginInfo(ToHost(path).c_str())) {
+            EXPECT_EQ(At<DWORD>(info, Record.versionMS), 0u);
+            EXPECT_EQ(At<DWORD>(info, Record.versionLS), 0u);
             plugin.FreePluginInfo(info);
         }
         EXPECT_STREQ(failures.Failed(), function);
-        PluginInfo* info = plugin.InitPluginInfo(path.c_str());
+        PluginInfo* info = plugin.InitPluginInfo(ToHost(path).c_str());
         ASSERT_NE(info, nullptr);
-        EXPECT_EQ(At<DWORD>(info, 12), 0x10002u);
-        EXPECT_EQ(At<DWORD>(info, 16), 0x10009u);
+        EXPECT_EQ(At<DWORD>(info, Record.versionMS), 0x10002u);
+        EXPECT_EQ(At<DWORD>(info, Record.versionLS), 0x10009u);
         plugin.FreePluginInfo(info);
     }
 }

@@ -43,7 +43,7 @@ protected:
         });
         answer.clicked = GetTickCount();
         plugin.WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDOWN,
-                           reinterpret_cast<DWORD>(window));
+                           reinterpret_cast<HostLParam>(window));
         answer.returned = GetTickCount();
         answer.problems = driver.Finish();
         return answer;
@@ -229,7 +229,7 @@ TEST_F(DialogTest, ClickOnAWindowNotInTheForegroundRetitlesTheClickedWindow) {
         d.WaitClosed(dialog);
     });
     plugin.WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDOWN,
-                       reinterpret_cast<DWORD>(clicked.hwnd()));
+                       reinterpret_cast<HostLParam>(clicked.hwnd()));
     EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
     EXPECT_EQ(view.text, L"Clicked");
     EXPECT_EQ(WindowText(clicked.hwnd()), L"Renamed");
@@ -246,7 +246,7 @@ TEST_F(DialogTest, DoubleClickSettingOpensOnTheDoubleClickOnly) {
         d.Press(dialog, VK_RETURN);
         d.WaitClosed(dialog);
     });
-    const DWORD hwnd = reinterpret_cast<DWORD>(clicked.hwnd());
+    const DWORD hwnd = reinterpret_cast<HostLParam>(clicked.hwnd());
     plugin.WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDOWN, hwnd);  // ignored
     EXPECT_EQ(record.dialogsRequested, 0);
     plugin.WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDBLCLK, hwnd);
@@ -322,7 +322,8 @@ TEST_F(DialogTest, CallsWhileADialogIsOpenRunNestedInsideIt) {
         HWND outer = d.WaitForDialog(1);
         // The host relays another click while the first dialog is open.
         first.Post([&] {
-            plugin.WindowsHook(hmouse, WM_NCMBUTTONDOWN, reinterpret_cast<DWORD>(second.hwnd()));
+            plugin.WindowsHook(hmouse, WM_NCMBUTTONDOWN,
+                               reinterpret_cast<HostLParam>(second.hwnd()));
         });
         HWND inner = d.WaitForDialog(2);
         if (inner == outer) d.Problem("no second dialog");
@@ -335,7 +336,7 @@ TEST_F(DialogTest, CallsWhileADialogIsOpenRunNestedInsideIt) {
         d.Click(outer, IDOK);
         d.WaitClosed(outer);
     });
-    plugin.WindowsHook(hmouse, WM_NCMBUTTONDOWN, reinterpret_cast<DWORD>(first.hwnd()));
+    plugin.WindowsHook(hmouse, WM_NCMBUTTONDOWN, reinterpret_cast<HostLParam>(first.hwnd()));
     EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
     EXPECT_EQ(WindowText(first.hwnd()), L"First renamed");
     EXPECT_EQ(WindowText(second.hwnd()), L"Second renamed");
@@ -518,7 +519,8 @@ TEST_F(DialogTest, ANestedDialogDisablesTheOneBelowAndGivesItBack) {
     DialogDriver driver([&](DialogDriver& d) {
         HWND outer = d.WaitForDialog(1);
         host.Post([&] {
-            plugin.WindowsHook(hmouse, WM_NCMBUTTONDOWN, reinterpret_cast<DWORD>(second.hwnd()));
+            plugin.WindowsHook(hmouse, WM_NCMBUTTONDOWN,
+                               reinterpret_cast<HostLParam>(second.hwnd()));
         });
         HWND inner = d.WaitForDialog(2);
         outerEnabledUnderInner = IsWindowEnabled(outer) != FALSE;
@@ -530,7 +532,7 @@ TEST_F(DialogTest, ANestedDialogDisablesTheOneBelowAndGivesItBack) {
         d.Press(outer, VK_RETURN);
         d.WaitClosed(outer);
     });
-    plugin.WindowsHook(hmouse, WM_NCMBUTTONDOWN, reinterpret_cast<DWORD>(first.hwnd()));
+    plugin.WindowsHook(hmouse, WM_NCMBUTTONDOWN, reinterpret_cast<HostLParam>(first.hwnd()));
     EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
     EXPECT_FALSE(outerEnabledUnderInner);
     EXPECT_FALSE(hostEnabledUnderInner);

@@ -23,8 +23,8 @@ TEST_F(PluginTest, ExportsItsEntryPointsUnderPlainNames) {
 }
 
 TEST_F(PluginTest, InitWithoutSettingsStartsOnAndSendsTheCheckMark) {
-    EXPECT_EQ(plugin.Init(PluginPath().c_str(), 0x1234ABCD), ExpectedTrue);
-    EXPECT_EQ(MenuPropertyCalls, (std::vector<MenuPropertyCall>{{0x1234ABCD, 0, 8, 8}}));
+    EXPECT_EQ(plugin.Init(PluginPath().c_str(), WideIdentifier), ExpectedTrue);
+    EXPECT_EQ(MenuPropertyCalls, (std::vector<MenuPropertyCall>{{WideIdentifier, 0, 8, 8}}));
     EXPECT_EQ(ProbeTrigger(), WM_NCMBUTTONDOWN);
     EXPECT_EQ(GetFileAttributesA(SettingsPath().c_str()), INVALID_FILE_ATTRIBUTES)
         << "the settings file must not be created";
@@ -136,12 +136,15 @@ TEST_F(PluginTest, HookIgnoresEverythingButTheTriggerAndCallsNothing) {
     ImportCallCounter calls(plugin.module);
     const struct {
         UINT message;
-        DWORD wParam;
+        HostWParam wParam;
     } misses[] = {
         {hmouse + 1, WM_NCMBUTTONDOWN},  // another message
         {RegisterWindowMessageA("TTBase ICON NOTIFY"), WM_NCMBUTTONDOWN},
         {hmouse, WM_NCMBUTTONDBLCLK},          // not the configured click
-        {hmouse, WM_NCMBUTTONDOWN | 0x10000},  // all 32 bits of the parameter count
+        {hmouse, WM_NCMBUTTONDOWN | 0x10000},  // every bit of the parameter counts
+#ifdef _WIN64
+        {hmouse, WM_NCMBUTTONDOWN | 0x100000000},  // the upper half too
+#endif
         {hmouse, WM_MBUTTONDOWN},
     };
     for (const auto& m : misses) plugin.WindowsHook(m.message, m.wParam, 0);

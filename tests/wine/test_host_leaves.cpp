@@ -55,16 +55,16 @@ void ReloadWorks(const TempDirectory& dir, HWND target) {
     dir.Write("NuperoForTTB.ini", "[OPTION]\r\nStartMode=0\r\n");
     {
         LoadedPlugin again;
-        PluginInfo* info = again.InitPluginInfo(LibraryPath().c_str());
+        PluginInfo* info = again.InitPluginInfo(ToHost(LibraryPath()).c_str());
         ASSERT_NE(info, nullptr);
-        EXPECT_STREQ(At<const char*>(info, 2), "Nupero for TTBase");
-        EXPECT_EQ(At<DWORD>(info, 12), 0x10002u);
-        EXPECT_EQ(At<DWORD>(info, 16), 0x10009u);
-        EXPECT_EQ(At<int32_t>(info, 20), 2);
+        EXPECT_EQ(HostString(At<const HostChar*>(info, Record.name)), ToHost("Nupero for TTBase"));
+        EXPECT_EQ(At<DWORD>(info, Record.versionMS), 0x10002u);
+        EXPECT_EQ(At<DWORD>(info, Record.versionLS), 0x10009u);
+        EXPECT_EQ(At<int32_t>(info, Record.commandCount), 2);
         again.FreePluginInfo(info);
 
         // The settings are read afresh: the switch starts off, as they say.
-        EXPECT_EQ(again.Init(settingsFor.c_str(), 2), ExpectedTrue);
+        EXPECT_EQ(again.Init(ToHost(settingsFor).c_str(), 2), ExpectedTrue);
         EXPECT_EQ(MenuPropertyCalls, (std::vector<MenuPropertyCall>{{2, 0, 8, 0}}));
         EXPECT_EQ(again.Execute(1, 0), 0u);
         EXPECT_EQ(again.Execute(0, 0), ExpectedTrue);
@@ -100,7 +100,7 @@ TEST_P(HostLeavesTest, TheDialogEndsCancelledAndTheHostGoesOn) {
 
     auto plugin = std::make_unique<LoadedPlugin>();
     auto record = std::make_unique<PlatformRecorder>(plugin->module);
-    ASSERT_EQ(plugin->Init((dir.path() + "NuperoForTTB.dll").c_str(), 1), ExpectedTrue);
+    ASSERT_EQ(plugin->Init(ToHost(dir.path() + "NuperoForTTB.dll").c_str(), 1), ExpectedTrue);
 
     DWORD hostCalledAt = 0, closedAt = 0;
     bool closed = false;
@@ -119,7 +119,7 @@ TEST_P(HostLeavesTest, TheDialogEndsCancelledAndTheHostGoesOn) {
         result = plugin->Execute(1, 0);
     } else {
         plugin->WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDOWN,
-                            reinterpret_cast<DWORD>(target.hwnd()));
+                            reinterpret_cast<HostLParam>(target.hwnd()));
     }
     // The call that opened the dialog has come back to the host.
     EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
@@ -168,20 +168,21 @@ TEST(HostLeavesNestedTest, AnUnloadEndsEveryOpenDialogAtOnce) {
     HostWindow second(L"Second");
     const UINT hmouse = HMouseActionMessage();
     auto plugin = std::make_unique<LoadedPlugin>();
-    ASSERT_EQ(plugin->Init((dir.path() + "NuperoForTTB.dll").c_str(), 1), ExpectedTrue);
+    ASSERT_EQ(plugin->Init(ToHost(dir.path() + "NuperoForTTB.dll").c_str(), 1), ExpectedTrue);
 
     bool bothClosed = false;
     DialogDriver driver([&](DialogDriver& d) {
         HWND outer = d.WaitForDialog(1);
         host.Post([&] {
-            plugin->WindowsHook(hmouse, WM_NCMBUTTONDOWN, reinterpret_cast<DWORD>(second.hwnd()));
+            plugin->WindowsHook(hmouse, WM_NCMBUTTONDOWN,
+                                reinterpret_cast<HostLParam>(second.hwnd()));
         });
         HWND inner = d.WaitForDialog(2);
         d.Type(inner, L"inner typed");
         host.Post([&] { HostLeaves(HostDoes::Reload, *plugin); });
         bothClosed = d.ClosesWithin(inner, 1000) && d.ClosesWithin(outer, 1000);
     });
-    plugin->WindowsHook(hmouse, WM_NCMBUTTONDOWN, reinterpret_cast<DWORD>(first.hwnd()));
+    plugin->WindowsHook(hmouse, WM_NCMBUTTONDOWN, reinterpret_cast<HostLParam>(first.hwnd()));
     EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
     EXPECT_TRUE(bothClosed);
     EXPECT_EQ(WindowText(first.hwnd()), L"First");
@@ -202,14 +203,14 @@ TEST(HostLeavesQuitTest, AQuitTheDialogManagerKeptIsPostedAgain) {
     LoadedPlugin plugin;
     PlatformRecorder record(plugin.module);
     record.swallowQuit = true;
-    ASSERT_EQ(plugin.Init((dir.path() + "NuperoForTTB.dll").c_str(), 1), ExpectedTrue);
+    ASSERT_EQ(plugin.Init(ToHost(dir.path() + "NuperoForTTB.dll").c_str(), 1), ExpectedTrue);
     DialogDriver driver([&](DialogDriver& d) {
         HWND dialog = d.WaitForDialog();
         host.Post([] { PostQuitMessage(HostExitCode); });
         d.WaitClosed(dialog);
     });
     plugin.WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDOWN,
-                       reinterpret_cast<DWORD>(target.hwnd()));
+                       reinterpret_cast<HostLParam>(target.hwnd()));
     EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
     EXPECT_EQ(QuitReceived(), HostExitCode);
     EXPECT_EQ(WindowText(target.hwnd()), L"Kept");
@@ -225,14 +226,14 @@ TEST(HostLeavesReferenceTest, WithoutAReferenceToItselfThePluginOpensNoDialog) {
     CallFailures failures(plugin.module);
     PlatformRecorder record(plugin.module);
     record.fakeDialog = true;
-    ASSERT_EQ(plugin.Init((dir.path() + "NuperoForTTB.dll").c_str(), 1), ExpectedTrue);
+    ASSERT_EQ(plugin.Init(ToHost(dir.path() + "NuperoForTTB.dll").c_str(), 1), ExpectedTrue);
 
     failures.FailFirst("GetModuleHandleExW");
     EXPECT_EQ(plugin.Execute(1, 0), ExpectedTrue);
     EXPECT_STREQ(failures.Failed(), "GetModuleHandleExW");
     failures.FailFirst("GetModuleHandleExW");
     plugin.WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDOWN,
-                       reinterpret_cast<DWORD>(target.hwnd()));
+                       reinterpret_cast<HostLParam>(target.hwnd()));
     EXPECT_STREQ(failures.Failed(), "GetModuleHandleExW");
     failures.Stop();
     EXPECT_EQ(record.dialogsRequested, 0);

@@ -9,22 +9,34 @@
 
 namespace {
 
-const char* StringAt(const void* record, size_t offset) { return At<const char*>(record, offset); }
+HostString StringAt(const void* record, size_t offset) {
+    return At<const HostChar*>(record, offset);
+}
+const void* BlockAt(const void* record, size_t offset) { return At<const void*>(record, offset); }
+const void* Commands(const void* record) { return BlockAt(record, Record.commands); }
+const void* Entry(const void* record, int i) {
+    return static_cast<const unsigned char*>(Commands(record)) + Record.entrySize * i;
+}
 
 // The eight blocks of a record, in the order of its layout.
 std::vector<const void*> Blocks(const void* record) {
-    const void* commands = At<const void*>(record, 24);
     return {record,
-            StringAt(record, 2),
-            StringAt(record, 6),
-            commands,
-            StringAt(commands, 0),
-            StringAt(commands, 4),
-            StringAt(commands, 32),
-            StringAt(commands, 36)};
+            BlockAt(record, Record.name),
+            BlockAt(record, Record.fileName),
+            Commands(record),
+            BlockAt(Entry(record, 0), Record.entryName),
+            BlockAt(Entry(record, 0), Record.entryCaption),
+            BlockAt(Entry(record, 1), Record.entryName),
+            BlockAt(Entry(record, 1), Record.entryCaption)};
 }
 
-const char CaptionCp932[] = "\x83\x5E\x83\x43\x83\x67\x83\x8B\x82\xF0\x95\xCF\x8D\x58(&T)";
+// "タイトルを変更(&T)": code page 932 for a 32-bit host, UTF-16 for a 64-bit one.
+const std::string CaptionCp932 = "\x83\x5E\x83\x43\x83\x67\x83\x8B\x82\xF0\x95\xCF\x8D\x58(&T)";
+HostString Caption() { return ToHost(CaptionCp932); }
+#ifdef _WIN64
+static_assert(sizeof(HostChar) == 2);
+const std::wstring CaptionUtf16 = L"\u30BF\u30A4\u30C8\u30EB\u3092\u5909\u66F4(&T)";
+#endif
 
 class PluginInfoTest : public PluginTest {
 protected:
@@ -42,46 +54,57 @@ TEST_F(PluginInfoTest, ExportsExactlyTheSixEntryPoints) {
 }
 
 TEST_F(PluginInfoTest, RecordHoldsEveryFieldAtItsOffset) {
-    const std::string path = DllPath();
+    const HostString path = ToHost(DllPath());
     PluginInfo* info = plugin.InitPluginInfo(path.c_str());
     ASSERT_NE(info, nullptr);
 
     EXPECT_EQ(At<uint16_t>(info, 0), 0);
-    EXPECT_STREQ(StringAt(info, 2), "Nupero for TTBase");
-    EXPECT_STREQ(StringAt(info, 6), path.c_str());
-    EXPECT_NE(StringAt(info, 6), path.c_str()) << "a copy, not the host's buffer";
-    EXPECT_EQ(At<uint16_t>(info, 10), 0);
-    EXPECT_EQ(At<uint32_t>(info, 12), 0x10002u);
-    EXPECT_EQ(At<uint32_t>(info, 16), 0x10009u);
-    EXPECT_EQ(At<int32_t>(info, 20), 2);
+    EXPECT_EQ(StringAt(info, Record.name), ToHost("Nupero for TTBase"));
+    EXPECT_EQ(StringAt(info, Record.fileName), path);
+    EXPECT_NE(BlockAt(info, Record.fileName), path.c_str()) << "a copy, not the host's buffer";
+    EXPECT_EQ(At<uint16_t>(info, Record.hostWordB), 0);
+    EXPECT_EQ(At<uint32_t>(info, Record.versionMS), 0x10002u);
+    EXPECT_EQ(At<uint32_t>(info, Record.versionLS), 0x10009u);
+    EXPECT_EQ(At<int32_t>(info, Record.commandCount), 2);
 
-    const void* commands = At<const void*>(info, 24);
     const struct {
         const char* name;
-        const char* caption;
+        std::string caption;
         uint32_t values[6];  // CommandId and the five host values
     } expected[] = {
         {"Command1", "Nupero(&T)", {0, 0, 0xFFFFFFFF, 5, 0, 0}},
         {"Command2", CaptionCp932, {1, 0, 0xFFFFFFFF, 4, 0, 0}},
     };
     for (int i = 0; i < 2; ++i) {
-        const void* entry = static_cast<const unsigned char*>(commands) + 32 * i;
-        EXPECT_STREQ(StringAt(entry, 0), expected[i].name);
-        EXPECT_STREQ(StringAt(entry, 4), expected[i].caption);
+        const void* entry = Entry(info, i);
+        EXPECT_EQ(StringAt(entry, Record.entryName), ToHost(expected[i].name));
+        EXPECT_EQ(StringAt(entry, Record.entryCaption), ToHost(expected[i].caption));
         for (int v = 0; v < 6; ++v)
-            EXPECT_EQ(At<uint32_t>(entry, 8 + 4 * v), expected[i].values[v]);
+            EXPECT_EQ(At<uint32_t>(entry, Record.entryCommandId + 4 * v), expected[i].values[v]);
     }
-    // Its length in bytes, as the host counts it: 12 double-byte characters
-    // and "(&T)".
-    EXPECT_EQ(std::strlen(StringAt(static_cast<const unsigned char*>(commands) + 32, 4)), 18u);
+    // Its length as the host counts it: in bytes, 12 double-byte characters
+    // and "(&T)"; in UTF-16, 7 characters and "(&T)".
+    const HostString caption = StringAt(Entry(info, 1), Record.entryCaption);
+#ifdef _WIN64
+    EXPECT_EQ(caption, CaptionUtf16);
+    EXPECT_EQ(caption.size(), 11u);
+#else
+    EXPECT_EQ(caption.size(), 18u);
+#endif
     plugin.FreePluginInfo(info);
 }
 
 TEST_F(PluginInfoTest, EveryBlockIsExactlyItsSizeInThePluginsOwnHeap) {
-    PluginInfo* info = plugin.InitPluginInfo("C:\\Host\\Plugins\\NuperoForTTB.dll");
+    PluginInfo* info = plugin.InitPluginInfo(ToHost("C:\\Host\\Plugins\\NuperoForTTB.dll").c_str());
     ASSERT_NE(info, nullptr);
     const std::vector<const void*> blocks = Blocks(info);
+    // The record, "Nupero for TTBase", the file name (32 characters), the
+    // two entries, "Command1", "Nupero(&T)", "Command2" and the caption.
+#ifdef _WIN64
+    const SIZE_T sizes[] = {44, 36, 66, 80, 18, 22, 18, 24};
+#else
     const SIZE_T sizes[] = {32, 18, 33, 64, 9, 11, 9, 19};
+#endif
 
     HANDLE heap = OwningHeap(info);
     ASSERT_NE(heap, nullptr);
@@ -121,16 +144,18 @@ TEST_F(PluginInfoTest, VersionComesFromTheNamedFile) {
         {"empty name", "", 0, 0},
     };
     for (const VersionCase& c : cases) {
-        PluginInfo* info = plugin.InitPluginInfo(c.fileName.c_str());
+        PluginInfo* info = plugin.InitPluginInfo(ToHost(c.fileName).c_str());
         ASSERT_NE(info, nullptr) << c.what;
-        EXPECT_EQ(At<uint32_t>(info, 12), c.ms) << c.what;
-        EXPECT_EQ(At<uint32_t>(info, 16), c.ls) << c.what;
+        EXPECT_EQ(At<uint32_t>(info, Record.versionMS), c.ms) << c.what;
+        EXPECT_EQ(At<uint32_t>(info, Record.versionLS), c.ls) << c.what;
         // The rest of the record is complete whatever the version.
-        EXPECT_STREQ(StringAt(info, 6), c.fileName.c_str()) << c.what;
-        EXPECT_EQ(HeapSize(OwningHeap(info), 0, StringAt(info, 6)), c.fileName.size() + 1)
+        const HostString fileName = ToHost(c.fileName);
+        EXPECT_EQ(StringAt(info, Record.fileName), fileName) << c.what;
+        EXPECT_EQ(HeapSize(OwningHeap(info), 0, BlockAt(info, Record.fileName)),
+                  (fileName.size() + 1) * sizeof(HostChar))
             << c.what;
-        EXPECT_EQ(At<int32_t>(info, 20), 2) << c.what;
-        EXPECT_STREQ(StringAt(At<const void*>(info, 24), 36), CaptionCp932) << c.what;
+        EXPECT_EQ(At<int32_t>(info, Record.commandCount), 2) << c.what;
+        EXPECT_EQ(StringAt(Entry(info, 1), Record.entryCaption), Caption()) << c.what;
         plugin.FreePluginInfo(info);
     }
 }
@@ -138,15 +163,15 @@ TEST_F(PluginInfoTest, VersionComesFromTheNamedFile) {
 TEST_F(PluginInfoTest, NullNameIsTreatedAsEmptyAndNullRecordIsIgnored) {
     PluginInfo* info = plugin.InitPluginInfo(nullptr);
     ASSERT_NE(info, nullptr);
-    EXPECT_STREQ(StringAt(info, 6), "");
-    EXPECT_EQ(At<uint32_t>(info, 12), 0u);
+    EXPECT_EQ(StringAt(info, Record.fileName), HostString());
+    EXPECT_EQ(At<uint32_t>(info, Record.versionMS), 0u);
     plugin.FreePluginInfo(info);
     plugin.FreePluginInfo(nullptr);
 }
 
 TEST_F(PluginInfoTest, RecordsShareNoBlockAndFreeingOneLeavesTheOtherWhole) {
-    PluginInfo* first = plugin.InitPluginInfo("first.dll");
-    PluginInfo* second = plugin.InitPluginInfo("second.dll");
+    PluginInfo* first = plugin.InitPluginInfo(ToHost("first.dll").c_str());
+    PluginInfo* second = plugin.InitPluginInfo(ToHost("second.dll").c_str());
     ASSERT_TRUE(first && second);
     const std::vector<const void*> a = Blocks(first), b = Blocks(second);
     std::set<const void*> all(a.begin(), a.end());
@@ -158,8 +183,8 @@ TEST_F(PluginInfoTest, RecordsShareNoBlockAndFreeingOneLeavesTheOtherWhole) {
     const std::set<const void*> busy = BusyBlocks(heap);
     for (const void* block : a) EXPECT_EQ(busy.count(block), 0u);
     for (const void* block : b) EXPECT_EQ(busy.count(block), 1u);
-    EXPECT_STREQ(StringAt(second, 6), "second.dll");
-    EXPECT_STREQ(StringAt(At<const void*>(second, 24), 36), CaptionCp932);
+    EXPECT_EQ(StringAt(second, Record.fileName), ToHost("second.dll"));
+    EXPECT_EQ(StringAt(Entry(second, 1), Record.entryCaption), Caption());
     plugin.FreePluginInfo(second);
 }
 
@@ -169,12 +194,12 @@ TEST_F(PluginInfoTest, RecordsShareNoBlockAndFreeingOneLeavesTheOtherWhole) {
 // leaves behind shows as growth between two counts taken once that has
 // happened: any block left per cycle would add thousands.
 TEST_F(PluginInfoTest, BuildAndFreeCyclesLeaveTheHeapInASteadyState) {
-    PluginInfo* probe = plugin.InitPluginInfo(DllPath().c_str());
+    PluginInfo* probe = plugin.InitPluginInfo(ToHost(DllPath()).c_str());
     HANDLE heap = OwningHeap(probe);
     plugin.FreePluginInfo(probe);
     auto cycles = [&](int count) {
         for (int i = 0; i < count; ++i)
-            plugin.FreePluginInfo(plugin.InitPluginInfo(DllPath().c_str()));
+            plugin.FreePluginInfo(plugin.InitPluginInfo(ToHost(DllPath()).c_str()));
         return BusyBlocks(heap).size();
     };
     const size_t settled = cycles(5000);
@@ -182,31 +207,31 @@ TEST_F(PluginInfoTest, BuildAndFreeCyclesLeaveTheHeapInASteadyState) {
 }
 
 TEST_F(PluginInfoTest, RecordWithCountZeroKeepsItsEntryStrings) {
-    PluginInfo* info = plugin.InitPluginInfo("zero.dll");
+    PluginInfo* info = plugin.InitPluginInfo(ToHost("zero.dll").c_str());
     ASSERT_NE(info, nullptr);
     const std::vector<const void*> blocks = Blocks(info);
     HANDLE heap = OwningHeap(info);
     int32_t zero = 0;
-    std::memcpy(reinterpret_cast<unsigned char*>(info) + 20, &zero, 4);
+    std::memcpy(reinterpret_cast<unsigned char*>(info) + Record.commandCount, &zero, 4);
     plugin.FreePluginInfo(info);
 
     const std::set<const void*> busy = BusyBlocks(heap);
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(busy.count(blocks[i]), 0u) << "block " << i;
     for (size_t i = 4; i < 8; ++i) EXPECT_EQ(busy.count(blocks[i]), 1u) << "block " << i;
-    EXPECT_STREQ(static_cast<const char*>(blocks[7]), CaptionCp932);
+    EXPECT_EQ(HostString(static_cast<const HostChar*>(blocks[7])), Caption());
 }
 
 TEST_F(PluginInfoTest, InitAfterInitPluginInfoReadsTheSettingsBesideItsOwnName) {
     TempDirectory other;
     other.Write("NuperoForTTB.ini", "[OPTION]\nStartMode=1\n");
     WriteSettings("[OPTION]\nStartMode=0\n");
-    plugin.FreePluginInfo(plugin.InitPluginInfo((other.path() + "NuperoForTTB.dll").c_str()));
+    plugin.FreePluginInfo(plugin.InitPluginInfo(ToHost(other.path() + "NuperoForTTB.dll").c_str()));
     plugin.Init(PluginPath().c_str(), 1);
     EXPECT_EQ(LastMenuFlags(), 0);
 }
 
 TEST_F(PluginInfoTest, ExhaustedMemoryAnywhereReleasesWhatWasTakenAndReturnsNull) {
-    const std::string path = DllPath();
+    const HostString path = ToHost(DllPath());
     PluginInfo* probe = plugin.InitPluginInfo(path.c_str());
     HANDLE heap = OwningHeap(probe);
     plugin.FreePluginInfo(probe);
@@ -241,6 +266,45 @@ TEST_F(PluginInfoTest, ExhaustedMemoryAnywhereReleasesWhatWasTakenAndReturnsNull
             << "failing allocation " << failAt;
     }
     EXPECT_EQ(allocations, 10) << "the eight blocks, the name's copy and the version block";
+}
+
+size_t HeapCount() { return GetProcessHeaps(0, nullptr); }
+
+// A host that reloads its plugins: every load builds and hands back records,
+// initialises, unloads and frees the library.
+void ReloadCycle(const HostString& path, PluginInfo** keep = nullptr) {
+    LoadedPlugin plugin;
+    plugin.FreePluginInfo(plugin.InitPluginInfo(path.c_str()));
+    PluginInfo* info = plugin.InitPluginInfo(path.c_str());
+    plugin.Init(path.c_str(), WideIdentifier);
+    plugin.Unload();
+    if (keep) {
+        *keep = info;
+    } else {
+        plugin.FreePluginInfo(info);
+    }
+}
+
+TEST(RecordHeap, ReloadsWithEveryRecordHandedBackLeaveNoHeapBehind) {
+    const HostString path = ToHost(ProgramDirectory() + "NuperoForTTB.dll");
+    ReloadCycle(path);  // the process's own first-use allocations
+    const size_t before = HeapCount();
+    for (int i = 0; i < 50; ++i) ReloadCycle(path);
+    EXPECT_EQ(HeapCount(), before);
+}
+
+TEST(RecordHeap, ARecordTheHostStillHoldsOutlivesTheLibrary) {
+    const HostString path = ToHost(ProgramDirectory() + "NuperoForTTB.dll");
+    ReloadCycle(path);
+    const size_t before = HeapCount();
+    PluginInfo* kept = nullptr;
+    ReloadCycle(path, &kept);
+    ASSERT_NE(kept, nullptr);
+    // The host may read it after the unload: the heap stays, whole.
+    EXPECT_EQ(HeapCount(), before + 1);
+    EXPECT_EQ(StringAt(kept, Record.name), ToHost("Nupero for TTBase"));
+    EXPECT_EQ(StringAt(Entry(kept, 1), Record.entryCaption), Caption());
+    EXPECT_TRUE(HeapValidate(OwningHeap(kept), 0, nullptr));
 }
 
 TEST(VersionResource, CarriesEveryValue) {

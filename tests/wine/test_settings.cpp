@@ -79,12 +79,12 @@ TEST_F(PluginTest, SettingsNameKeepsDotsOfDirectoriesAndReplacesOnlyTheLastExten
     TempDirectory dotted;
     CreateDirectoryA((dotted.path() + "My.Tools").c_str(), nullptr);
     dotted.Write("My.Tools\\NuperoForTTB.ini", "[OPTION]\nStartMode=0\n");
-    plugin.Init((dotted.path() + "My.Tools\\NuperoForTTB").c_str(), 1);
+    plugin.Init(ToHost(dotted.path() + "My.Tools\\NuperoForTTB").c_str(), 1);
     EXPECT_EQ(LastMenuFlags(), 0) << "a name without extension gets .ini appended";
 
     dir.Write("NuperoForTTB.old.ini", "[OPTION]\nStartMode=0\n");
     WriteSettings("[OPTION]\nStartMode=1\n");
-    plugin.Init((dir.path() + "NuperoForTTB.old.dll").c_str(), 1);
+    plugin.Init(ToHost(dir.path() + "NuperoForTTB.old.dll").c_str(), 1);
     EXPECT_EQ(LastMenuFlags(), 0);
 }
 
@@ -93,7 +93,7 @@ TEST_F(PluginTest, DoubleByteCharacterEndingInBackslashCodeIsNoSeparator) {
     // 表 is 0x95 0x5C: its second byte is the code of "\".
     WriteSettings("");
     dir.Write("a.ini", "[OPTION]\nStartMode=0\n");
-    plugin.Init((dir.path() + "a.\x95\x5C").c_str(), 1);
+    plugin.Init(ToHost(dir.path() + "a.\x95\x5C").c_str(), 1);
     EXPECT_EQ(LastMenuFlags(), 0);
 }
 

@@ -1,5 +1,5 @@
 // The yardstick for the benchmarks: a DLL built like the plugin whose only
-// export takes three arguments and does nothing.
+// export takes the hook's three arguments and does nothing.
 #include <windows.h>
 
-extern "C" void WINAPI Empty(UINT, DWORD, DWORD) {}
+extern "C" void WINAPI Empty(UINT, WPARAM, LPARAM) {}

@@ -2,6 +2,7 @@
 // several rounds, so the machine's noise cancels. Prints one line per figure:
 //   name <tab> value <tab> goal <tab> holds
 #include "../../plugin/HostAbi.h"
+#include "../host-services/HostServices.h"
 #include "../probes/HeapProbe.h"
 
 #include <windows.h>
@@ -45,8 +46,9 @@ void Report(const char* name, double value, const char* unit, double goal, bool 
 // has returned. The count is the same on every run, whatever the machine.
 HookFn stepFunction;
 UINT stepMessage;
-DWORD stepWParam, stepLParam;
-DWORD stepReturnAddress;
+HostWParam stepWParam;
+HostLParam stepLParam;
+uintptr_t stepReturnAddress;
 volatile long stepTraps;
 volatile bool stepping;
 
@@ -55,7 +57,12 @@ LONG CALLBACK CountStep(EXCEPTION_POINTERS* e) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
     ++stepTraps;
-    if (e->ContextRecord->Eip == stepReturnAddress) {
+#ifdef _WIN64
+    const uintptr_t at = e->ContextRecord->Rip;
+#else
+    const uintptr_t at = e->ContextRecord->Eip;
+#endif
+    if (at == stepReturnAddress) {
         stepping = false;
         e->ContextRecord->EFlags &= ~0x100u;
     } else {
@@ -64,7 +71,8 @@ LONG CALLBACK CountStep(EXCEPTION_POINTERS* e) {
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-__attribute__((noinline)) long InstructionsOf(HookFn f, UINT message, DWORD wParam, DWORD lParam) {
+__attribute__((noinline)) long InstructionsOf(HookFn f, UINT message, HostWParam wParam,
+                                              HostLParam lParam) {
     stepFunction = f;
     stepMessage = message;
     stepWParam = wParam;
@@ -72,6 +80,31 @@ __attribute__((noinline)) long InstructionsOf(HookFn f, UINT message, DWORD wPar
     stepTraps = 0;
     stepping = true;
     PVOID handler = AddVectoredExceptionHandler(1, CountStep);
+#ifdef _WIN64
+    // The x64 convention: arguments in rcx, rdx and r8, a 16-byte aligned
+    // stack with 32 bytes of home space for the callee. rbx, saved by the
+    // callee, keeps the stack pointer to return to.
+    __asm__ volatile(
+        "leaq 1f(%%rip), %%rax\n\t"
+        "movq %%rax, %[ret]\n\t"
+        "movl %[m], %%ecx\n\t"
+        "movq %[w], %%rdx\n\t"
+        "movq %[l], %%r8\n\t"
+        "movq %[f], %%rax\n\t"
+        "movq %%rsp, %%rbx\n\t"
+        "andq $-16, %%rsp\n\t"
+        "subq $32, %%rsp\n\t"
+        "pushfq\n\t"
+        "orq $0x100, (%%rsp)\n\t"
+        "popfq\n\t"
+        "call *%%rax\n"
+        "1:\n\t"
+        "movq %%rbx, %%rsp\n\t"
+        : [ret] "=m"(stepReturnAddress)
+        : [f] "m"(stepFunction), [m] "m"(stepMessage), [w] "m"(stepWParam), [l] "m"(stepLParam)
+        : "rax", "rbx", "rcx", "rdx", "r8", "r9", "r10", "r11", "xmm0", "xmm1", "xmm2", "xmm3",
+          "xmm4", "xmm5", "memory", "cc");
+#else
     // The arguments come from globals (absolute addresses), since the stack
     // moves under the pushes; the stdcall callee removes them.
     __asm__ volatile(
@@ -87,6 +120,7 @@ __attribute__((noinline)) long InstructionsOf(HookFn f, UINT message, DWORD wPar
         : [ret] "=m"(stepReturnAddress)
         : [f] "m"(stepFunction), [m] "m"(stepMessage), [w] "m"(stepWParam), [l] "m"(stepLParam)
         : "eax", "ecx", "edx", "memory", "cc");
+#endif
     RemoveVectoredExceptionHandler(handler);
     return stepTraps - 1;  // the first stop comes after the call instruction itself
 }
@@ -103,6 +137,7 @@ int main() {
     std::string dir(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
     dir = dir.substr(0, dir.find_last_of('\\') + 1);
     const std::string pluginPath = dir + "NuperoForTTB.dll";
+    const HostString hostPluginPath = ToHostText(pluginPath, CP_ACP);
     const std::string emptyPath = dir + "EmptyPlugin.dll";
 
     HMODULE plugin = LoadLibraryA(pluginPath.c_str());
@@ -124,7 +159,7 @@ int main() {
         reinterpret_cast<HookFn>(reinterpret_cast<void (*)()>(GetProcAddress(empty, "Empty")));
 
     // A plugin file name in a folder without settings: the defaults, switch on.
-    init((dir + "bench\\NuperoForTTB.dll").c_str(), 1);
+    init(ToHostText(dir + "bench\\NuperoForTTB.dll", CP_ACP).c_str(), 1);
     auto registered = [](HostMessage m) {
         return RegisterWindowMessageA(HostMessageNames[static_cast<int>(m)]);
     };
@@ -163,17 +198,25 @@ int main() {
     // The information record against the bare version calls on the same file.
     constexpr int records = 2000;
     auto buildAndFree = [&] {
-        for (int i = 0; i < records; ++i) freeInfo(initInfo(pluginPath.c_str()));
+        for (int i = 0; i < records; ++i) freeInfo(initInfo(hostPluginPath.c_str()));
     };
     auto bareVersion = [&] {
         for (int i = 0; i < records; ++i) {
+            // The functions the plugin calls, in the host's text form.
             DWORD handle = 0;
+            VS_FIXEDFILEINFO* fixed;
+            UINT length;
+#ifdef _WIN64
+            const DWORD size = GetFileVersionInfoSizeW(hostPluginPath.c_str(), &handle);
+            void* block = HeapAlloc(GetProcessHeap(), 0, size);
+            GetFileVersionInfoW(hostPluginPath.c_str(), handle, size, block);
+            VerQueryValueW(block, L"\\", reinterpret_cast<void**>(&fixed), &length);
+#else
             const DWORD size = GetFileVersionInfoSizeA(pluginPath.c_str(), &handle);
             void* block = HeapAlloc(GetProcessHeap(), 0, size);
             GetFileVersionInfoA(pluginPath.c_str(), handle, size, block);
-            VS_FIXEDFILEINFO* fixed;
-            UINT length;
             VerQueryValueA(block, "\\", reinterpret_cast<void**>(&fixed), &length);
+#endif
             HeapFree(GetProcessHeap(), 0, block);
         }
     };
@@ -203,12 +246,12 @@ int main() {
     WIN32_FILE_ATTRIBUTE_DATA attributes;
     GetFileAttributesExA(pluginPath.c_str(), GetFileExInfoStandard, &attributes);
     Report("NuperoForTTB.dll size (KiB)", attributes.nFileSizeLow / 1024.0, "KiB", 64);
-    PluginInfo* probe = initInfo(pluginPath.c_str());
+    PluginInfo* probe = initInfo(hostPluginPath.c_str());
     HANDLE heap = OwningHeap(probe);
     freeInfo(probe);
     const size_t before = BusyBlocks(heap).size(),
                  processBefore = BusyBlocks(GetProcessHeap()).size();
-    PluginInfo* one = initInfo(pluginPath.c_str());
+    PluginInfo* one = initInfo(hostPluginPath.c_str());
     const size_t during = BusyBlocks(heap).size(),
                  processDuring = BusyBlocks(GetProcessHeap()).size();
     freeInfo(one);

@@ -6,7 +6,7 @@
 
 #include <type_traits>
 
-extern "C" std::int32_t __stdcall TTBPlugin_SetMenuProperty(std::uint32_t pluginHandle,
+extern "C" std::int32_t __stdcall TTBPlugin_SetMenuProperty(HostPluginId pluginHandle,
                                                             std::int32_t commandId,
                                                             std::uint32_t changeMask,
                                                             std::uint32_t flags) {

@@ -5,12 +5,21 @@
 // received (ServiceRecord.cpp, library host_service_record).
 #pragma once
 
+#include "../../plugin/HostAbi.h"
+
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
+// Text in the host's form: 8-bit for the 32-bit DLL, UTF-16 for the 64-bit
+// one. `text` is 8-bit in `codePage`; a 64-bit host passes the same
+// characters in UTF-16.
+using HostString = std::basic_string<HostChar>;
+HostString ToHostText(const std::string& text, UINT codePage);
+
 struct MenuPropertyCall {
-    DWORD pluginHandle;
+    HostPluginId pluginHandle;
     int commandId;
     DWORD changeMask;
     DWORD flags;

@@ -7,6 +7,18 @@ std::vector<const char*> OtherServiceCalls;
 void (*OnMenuPropertyCall)(const MenuPropertyCall& call);
 void (*OnOtherServiceCall)(const char* name);
 
+HostString ToHostText(const std::string& text, [[maybe_unused]] UINT codePage) {
+#ifdef _WIN64
+    const int size = static_cast<int>(text.size());
+    const int units = MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(units, L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), size, wide.data(), units);
+    return wide;
+#else
+    return text;
+#endif
+}
+
 void ClearHostServiceCalls() {
     MenuPropertyCalls.clear();
     OtherServiceCalls.clear();

@@ -16,8 +16,16 @@
 
 namespace {
 
-constexpr DWORD PluginHandle = 0x1001;  // what Init hands the plugin
-constexpr UINT CommandMenuBase = 100;   // menu item = base + command identifier
+// What Init hands the plugin; a 64-bit host hands a pointer of its own, which
+// must come back whole.
+#ifdef _WIN64
+constexpr HostPluginId PluginHandle = 0x7ffffe8c1001;
+constexpr const char* HostKind = "64-bit host, the DLL for 64-bit hosts (UTF-16 text)";
+#else
+constexpr HostPluginId PluginHandle = 0x1001;
+constexpr const char* HostKind = "32-bit host, the DLL for 32-bit hosts (code page 932 text)";
+#endif
+constexpr UINT CommandMenuBase = 100;  // menu item = base + command identifier
 constexpr UINT StatusId = 200;
 // The tray menu's Exit, posted to the host's window as a tray icon's choices
 // are; a modal dialog's loop dispatches it too.
@@ -57,6 +65,13 @@ std::wstring FromCp932(const char* text) {
     return out;
 }
 
+// The plugin's texts in either form: code page 932 or UTF-16.
+[[maybe_unused]] std::wstring FromHost(const char* text) { return FromCp932(text); }
+[[maybe_unused]] std::wstring FromHost(const wchar_t* text) { return text; }
+
+// A path of this program's (in the system's code page) as the host passes it.
+HostString ToHost(const std::string& path) { return ToHostText(path, CP_ACP); }
+
 // Every step goes to stdout and to the window's status line.
 void Say(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -68,9 +83,9 @@ void Say(const std::string& line) {
     }
 }
 
-std::string Hex(DWORD value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(value));
+std::string Hex(unsigned long long value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%08llX", value);
     return text;
 }
 
@@ -160,6 +175,7 @@ bool LoadPlugin(const std::string& path) {
         return false;
     }
     Say("load: " + path);
+    Say(std::string("host: ") + HostKind);
     return FindPluginExports(
         plugin, [](const char* name) { return GetProcAddress(plugin.module, name); },
         [](const char* name) { Say(std::string("the plugin does not export ") + name); });
@@ -167,7 +183,7 @@ bool LoadPlugin(const std::string& path) {
 
 // Asks the plugin what it is, prints it and hands the record back.
 bool ReadPluginInfo(const std::string& path) {
-    PluginInfo* info = plugin.InitPluginInfo(path.c_str());
+    PluginInfo* info = plugin.InitPluginInfo(ToHost(path).c_str());
     if (!info) {
         Say("TTBEvent_InitPluginInfo -> null");
         return false;
@@ -178,14 +194,14 @@ bool ReadPluginInfo(const std::string& path) {
                   static_cast<unsigned long>(LOWORD(info->VersionMS)),
                   static_cast<unsigned long>(HIWORD(info->VersionLS)),
                   static_cast<unsigned long>(LOWORD(info->VersionLS)));
-    Say("TTBEvent_InitPluginInfo: name \"" + std::string(info->Name) + "\", file \"" +
-        info->FileName + "\", version " + version + ", " + std::to_string(info->CommandCount) +
-        " commands");
+    Say("TTBEvent_InitPluginInfo: name \"" + Utf8(FromHost(info->Name)) + "\", file \"" +
+        Utf8(FromHost(info->FileName)) + "\", version " + version + ", " +
+        std::to_string(info->CommandCount) + " commands");
     for (int i = 0; i < info->CommandCount; ++i) {
         const PluginCommandInfo& c = info->Commands[i];
-        const std::wstring caption = FromCp932(c.Caption);
-        Say("  command " + std::to_string(c.CommandId) + ": " + c.Name + " \"" + Utf8(caption) +
-            "\"");
+        const std::wstring caption = FromHost(c.Caption);
+        Say("  command " + std::to_string(c.CommandId) + ": " + Utf8(FromHost(c.Name)) + " \"" +
+            Utf8(caption) + "\"");
         commands.push_back({caption, c.CommandId});
     }
     plugin.FreePluginInfo(info);
@@ -216,7 +232,7 @@ LRESULT CALLBACK HostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         Say(std::string("relay: ") +
             (message == WM_NCMBUTTONDOWN ? "WM_NCMBUTTONDOWN" : "WM_NCMBUTTONDBLCLK") +
             " on the title bar -> TTBEvent_WindowsHook");
-        plugin.WindowsHook(hmouseAction, message, reinterpret_cast<DWORD>(hwnd));
+        plugin.WindowsHook(hmouseAction, message, reinterpret_cast<HostLParam>(hwnd));
         Say("relay: returned; title is now \"" + Utf8(TitleOf(hwnd)) + "\"");
         return 0;
     case WM_COMMAND:
@@ -415,7 +431,8 @@ int RunScript() {
     Say("middle click on its title bar:");
     const DWORD waited = AnswerDialog(L"Never arrives", [] {
         Say("relay: WM_NCMBUTTONDOWN on the frozen window -> TTBEvent_WindowsHook");
-        plugin.WindowsHook(hmouseAction, WM_NCMBUTTONDOWN, reinterpret_cast<DWORD>(frozenWindow));
+        plugin.WindowsHook(hmouseAction, WM_NCMBUTTONDOWN,
+                           reinterpret_cast<HostLParam>(frozenWindow));
     });
     Say("relay: returned; the host waited " + std::to_string(waited) + " ms after Enter");
     ok &= waited < 3000;
@@ -441,6 +458,8 @@ int RunScript() {
     ok &= quitArrived;
 
     ok &= OtherServiceCalls.empty();
+    ok &= !MenuPropertyCalls.empty();
+    for (const MenuPropertyCall& call : MenuPropertyCalls) ok &= call.pluginHandle == PluginHandle;
     Say(ok ? "session: every step gave what was expected" : "session: FAILED");
     return ok ? 0 : 1;
 }
@@ -480,7 +499,7 @@ int main(int argc, char** argv) {
     hmouseAction =
         RegisterWindowMessageA(HostMessageNames[static_cast<int>(HostMessage::HMouseAction)]);
     if (!LoadPlugin(path) || !ReadPluginInfo(path)) return 2;
-    const HostBool initResult = plugin.Init(path.c_str(), PluginHandle);
+    const HostBool initResult = plugin.Init(ToHost(path).c_str(), PluginHandle);
     Say("TTBEvent_Init(\"" + path + "\", " + Hex(PluginHandle) + ") -> " + Hex(initResult));
 
     const int status = scripted ? RunScript() : RunInteractive();
