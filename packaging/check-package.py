@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """Unpacks the release zip into an empty folder and checks what a user gets.
 
-  check-package.py ZIP BUILT_DLL UNPACK_DIR
+  check-package.py ZIP BUILT_DLL_32 BUILT_DLL_64 UNPACK_DIR
 """
 import hashlib
 import pathlib
 import sys
 import zipfile
 
-EXPECTED = {"NuperoForTTB.dll", "NuperoForTTB.ini", "readme.txt", "README.md", "LICENSE", "SHA256SUMS"}
+DLLS = {"x86/NuperoForTTB.dll": 0x14C, "x64/NuperoForTTB.dll": 0x8664}  # and their machine
+EXPECTED = set(DLLS) | {"NuperoForTTB.ini", "readme.txt", "README.md", "LICENSE", "SHA256SUMS"}
 problems = []
 
 
@@ -31,19 +32,27 @@ def shipped_text(path):
     return text
 
 
-zip_path, built_dll, unpack = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
+zip_path, unpack = sys.argv[1], pathlib.Path(sys.argv[4])
+built = {"x86/NuperoForTTB.dll": pathlib.Path(sys.argv[2]), "x64/NuperoForTTB.dll": pathlib.Path(sys.argv[3])}
 unpack.mkdir(parents=True, exist_ok=True)
 check(not any(unpack.iterdir()), "the folder to unpack into is empty")
 with zipfile.ZipFile(zip_path) as archive:
-    check(set(archive.namelist()) == EXPECTED, "the zip holds exactly " + ", ".join(sorted(EXPECTED)))
+    files = {name for name in archive.namelist() if not name.endswith("/")}
+    check(files == EXPECTED, "the zip holds exactly " + ", ".join(sorted(EXPECTED)))
     archive.extractall(unpack)
 
-dll = (unpack / "NuperoForTTB.dll").read_bytes()
-check(dll == built_dll.read_bytes(), "NuperoForTTB.dll equals the built one")
+for name, machine in sorted(DLLS.items()):
+    dll = (unpack / name).read_bytes()
+    check(dll == built[name].read_bytes(), name + " equals the built one")
+    pe = int.from_bytes(dll[0x3C:0x40], "little")
+    check(dll[pe:pe + 4] == b"PE\0\0" and int.from_bytes(dll[pe + 4:pe + 6], "little") == machine,
+          name + " is built for its folder's machine")
 
 readme = shipped_text(unpack / "readme.txt")
 for needed in ("タイトルを変更(&T)", "Nupero(&T)", "MouseClickType", "StartMode", "$FFFFFFFF", "0x1",
-               "インストール", "アンインストール", "応答しない", "履歴", "certutil"):
+               "インストール", "アンインストール", "応答しない", "履歴", "certutil",
+               "x86\\NuperoForTTB.dll", "x64\\NuperoForTTB.dll", "32 ビット版のホスト用",
+               "64 ビット版のホスト用", "同じホストのプラグインフォルダに入れないでください"):
     check(needed in readme, "readme.txt mentions " + needed)
 
 ini = shipped_text(unpack / "NuperoForTTB.ini")

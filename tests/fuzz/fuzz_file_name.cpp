@@ -43,5 +43,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     Check(lastSeparatorEnd <= stem, "no separator is cut off with the extension");
+
+    // The same bytes as UTF-16 code units (a 64-bit host's name): every unit
+    // is a character of its own, so the rule is the same without trail bytes.
+    std::wstring wide(data, data + size);
+    const std::size_t wideStem = filename::ExtensionStart(wide.data(), wide.size());
+    std::wstring wideOut(wideStem + sizeof filename::SettingsExtension, L'?');
+    const std::size_t wideLength =
+        filename::BuildSettingsFileName(wide.data(), wideStem, &wideOut[0]);
+    Check(
+        wideLength == wideStem + 4 && wideOut.compare(wideStem, 5, std::wstring(L".ini\0", 5)) == 0,
+        "UTF-16: ends in .ini");
+    Check(wideOut.compare(0, wideStem, wide, 0, wideStem) == 0, "UTF-16: the name is kept");
+    Check(wideStem == size || wide[wideStem] == L'.', "UTF-16: an extension starts at a dot");
+    const std::size_t lastWideSeparator = wide.find_last_of(L"\\:");
+    Check(lastWideSeparator == std::wstring::npos || lastWideSeparator < wideStem,
+          "UTF-16: no separator is cut off with the extension");
+    const std::size_t lastDot = wide.find_last_of(L'.');
+    Check(wideStem == size
+              ? (lastDot == std::wstring::npos ||
+                 (lastWideSeparator != std::wstring::npos && lastWideSeparator > lastDot))
+              : wideStem == lastDot,
+          "UTF-16: the extension is the last dot of the last component");
     return 0;
 }

@@ -16,6 +16,13 @@ std::string SettingsName(const std::string& name, filename::LeadBytePredicate le
     return out;
 }
 
+std::wstring SettingsName(const std::wstring& name) {
+    const std::size_t stem = filename::ExtensionStart(name.data(), name.size());
+    std::wstring out(stem + sizeof filename::SettingsExtension, L'?');
+    out.resize(filename::BuildSettingsFileName(name.data(), stem, &out[0]));
+    return out;
+}
+
 TEST(SettingsFileName, ReplacesTheExtensionOfTheLastComponentOnly) {
     const struct {
         const char* name;
@@ -33,7 +40,24 @@ TEST(SettingsFileName, ReplacesTheExtensionOfTheLastComponentOnly) {
         {"", ".ini"},
         {"\\\\server\\share.x\\p.dll", "\\\\server\\share.x\\p.ini"},
     };
-    for (const auto& c : cases) EXPECT_EQ(SettingsName(c.name), c.expected) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(SettingsName(c.name), c.expected) << c.name;
+        // A UTF-16 name (a 64-bit host's) follows the same rule.
+        const std::string name = c.name, expected = c.expected;
+        EXPECT_EQ(SettingsName(std::wstring(name.begin(), name.end())),
+                  std::wstring(expected.begin(), expected.end()))
+            << c.name;
+    }
+}
+
+TEST(SettingsFileName, Utf16NamesAreTakenCharacterByCharacter) {
+    // No trail bytes: 表 (U+8868) is one character, and a "\" is a "\".
+    EXPECT_EQ(SettingsName(L"C:\\x\\a.\u8868"), L"C:\\x\\a.ini");
+    EXPECT_EQ(SettingsName(L"C:\\\u8868.dir\\a"), L"C:\\\u8868.dir\\a.ini");
+    EXPECT_EQ(SettingsName(L"C:\\\u30BF\u30A4.\u30C8\\p.dll"), L"C:\\\u30BF\u30A4.\u30C8\\p.ini");
+    // Code units that are lead bytes in code page 932 mean nothing here.
+    EXPECT_EQ(SettingsName(L"a\x81.b"), L"a\x81.ini");
+    EXPECT_EQ(SettingsName(L"\u00E9t\u00E9.dll"), L"\u00E9t\u00E9.ini");
 }
 
 TEST(SettingsFileName, TrailBytesOfDoubleByteCharactersAreNeverSeparators) {
