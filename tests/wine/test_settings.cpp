@@ -89,8 +89,11 @@ TEST_F(PluginTest, SettingsNameKeepsDotsOfDirectoriesAndReplacesOnlyTheLastExten
 }
 
 TEST_F(PluginTest, DoubleByteCharacterEndingInBackslashCodeIsNoSeparator) {
+#ifndef _WIN64
     if (GetACP() != 932) GTEST_SKIP() << "needs the Japanese code page (the cp932 run of ctest)";
-    // 表 is 0x95 0x5C: its second byte is the code of "\".
+#endif
+    // 表 is 0x95 0x5C: its second byte is the code of "\". A 64-bit host
+    // passes it as the one UTF-16 character U+8868.
     WriteSettings("");
     dir.Write("a.ini", "[OPTION]\nStartMode=0\n");
     plugin.Init(ToHost(dir.path() + "a.\x95\x5C").c_str(), 1);
