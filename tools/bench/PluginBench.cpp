@@ -1,6 +1,14 @@
 // Measures the plugin against yardsticks in one run, interleaved, best of
-// several rounds, so the machine's noise cancels. Prints one line per figure:
-//   name <tab> value <tab> goal <tab> holds
+// several rounds, so the machine's noise cancels. Prints one line per figure,
+// with its goal and whether it holds where it has one.
+//
+// The goals are what the host's users notice, set well apart from what a
+// healthy build gives, so that noise never decides them: the hook's paths by
+// the instructions they execute (the same on every run), the times by
+// absolute bounds. The ratios to the yardsticks are shown beside them: under
+// Wine they measure Wine's costs more than the plugin's (every
+// RegisterWindowMessage at load is a round trip to the Wine server, which
+// Windows answers in the process), so they carry no goal.
 #include "../../plugin/HostAbi.h"
 #include "../host-services/HostServices.h"
 #include "../probes/HeapProbe.h"
@@ -167,8 +175,8 @@ int main() {
 
     // Instructions executed on each path that does not open the dialog.
     const UINT hmouse = registered(HostMessage::HMouseAction);
-    ReportCount("instructions: empty stdcall export",
-                InstructionsOf(emptyCall, other, WM_NCMBUTTONDOWN, 0), 1);
+    ReportCount("instructions: empty export", InstructionsOf(emptyCall, other, WM_NCMBUTTONDOWN, 0),
+                1);
     ReportCount("instructions: hook, on, another message",
                 InstructionsOf(hook, other, WM_NCMBUTTONDOWN, 0), 6);
     ReportCount("instructions: hook, on, mouse message, other click",
@@ -185,15 +193,19 @@ int main() {
             for (int i = 0; i < calls; ++i) f(msg, WM_NCMBUTTONDOWN, 0);
         };
     };
+    // A relayed message the plugin does not want costs the host no more than
+    // a few nanoseconds over a call into an empty export.
     std::vector<double> t = Interleaved(101, {many(yardstick, other), many(hookCall, other)});
     const double emptyNs = t[0] / calls * 1e9;
-    std::printf("%-44s %10.3f ns\n", "empty stdcall export, 3 arguments", emptyNs);
+    std::printf("%-44s %10.3f ns\n", "empty export, 3 arguments", emptyNs);
     std::printf("%-44s %10.3f ns\n", "hook, switch on, another message", t[1] / calls * 1e9);
-    Report("hook (on, another message) / empty export", t[1] / t[0], "x", 1.2);
+    std::printf("%-44s %10.3f x\n", "  ratio to the empty export", t[1] / t[0]);
+    Report("hook (on, another message) - empty export", (t[1] - t[0]) / calls * 1e9, "ns", 5);
     execute(0, 0);  // switch off
     t = Interleaved(101, {many(yardstick, other), many(hookCall, other)});
     std::printf("%-44s %10.3f ns\n", "hook, switch off", t[1] / calls * 1e9);
-    Report("hook (off) / empty export", t[1] / t[0], "x", 1.2);
+    std::printf("%-44s %10.3f x\n", "  ratio to the empty export", t[1] / t[0]);
+    Report("hook (off) - empty export", (t[1] - t[0]) / calls * 1e9, "ns", 5);
 
     // The information record against the bare version calls on the same file.
     constexpr int records = 2000;
@@ -222,8 +234,9 @@ int main() {
     };
     t = Interleaved(7, {bareVersion, buildAndFree});
     std::printf("%-44s %10.3f us\n", "three version functions", t[0] / records * 1e6);
-    std::printf("%-44s %10.3f us\n", "InitPluginInfo + FreePluginInfo", t[1] / records * 1e6);
-    Report("information record / version functions", t[1] / t[0], "x", 1.3);
+    // The host asks for it when it loads the plugin or lists its plugins.
+    Report("InitPluginInfo + FreePluginInfo", t[1] / records * 1e6, "us", 100);
+    std::printf("%-44s %10.3f x\n", "  ratio to the version functions", t[1] / t[0]);
 
     // Loading and unloading, against the yardstick DLL.
     constexpr int loads = 300;
@@ -238,8 +251,9 @@ int main() {
     CopyFileA(pluginPath.c_str(), pluginCopy.c_str(), FALSE);
     t = Interleaved(7, {loadUnload(emptyPath), loadUnload(pluginCopy)});
     std::printf("%-44s %10.3f us\n", "LoadLibrary + FreeLibrary, empty DLL", t[0] / loads * 1e6);
-    std::printf("%-44s %10.3f us\n", "LoadLibrary + FreeLibrary, plugin", t[1] / loads * 1e6);
-    Report("plugin load+unload / empty DLL", t[1] / t[0], "x", 1.3);
+    // Once per start of the host or reload of its plugins.
+    Report("LoadLibrary + FreeLibrary, plugin", t[1] / loads * 1e6 / 1000, "ms", 20);
+    std::printf("%-44s %10.3f x\n", "  ratio to the empty DLL", t[1] / t[0]);
     DeleteFileA(pluginCopy.c_str());
 
     // Size and heap blocks.
