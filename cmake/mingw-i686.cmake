@@ -1,16 +1,5 @@
-# Cross build for 32-bit Windows with Debian's mingw-w64; programs run under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# The DLL for 32-bit hosts and its programs, which run under 32-bit Wine.
+set(MINGW_TRIPLE i686-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
-# The posix thread model gives the tests std::thread; everything is linked
-# statically, so no winpthread DLL is needed.
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
+set(WINE_ARCH x86)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)
