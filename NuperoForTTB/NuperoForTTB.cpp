@@ -1,8 +1,8 @@
 // Library load: the stack guard is seeded before anything else runs, and the
 // host's messages must be known before any entry point is called. At unload
-// the static destructors release the copy of the file name; the heap of the
-// information records is kept on purpose, since a record the host has not
-// handed back must stay valid.
+// the static destructors release the copy of the file name and the heap of
+// the information records, the latter only when the host has handed back
+// every record: one it still holds must stay valid.
 #include "../plugin/MessageDef.h"
 
 #include <windows.h>
