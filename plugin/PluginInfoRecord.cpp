@@ -32,8 +32,8 @@ public:
         if (!heap_) heap_ = HeapCreate(0, 0, 0);
         return heap_;
     }
-    // A host that hands back a record twice, or one of another load, only
-    // keeps the heap alive: the count then never comes back to 0.
+    // The host hands each record back once, as its contract says; the count
+    // trusts that, as the release of the record's blocks does.
     void Handed() { ++outstanding_; }
     void HandedBack() { --outstanding_; }
 
