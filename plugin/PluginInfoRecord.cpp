@@ -99,13 +99,13 @@ FileVersion ReadFileVersion(const HostChar* fileName, DWORD& versionMS, DWORD& v
 }
 
 extern "C" PluginInfo* __stdcall TTBEvent_InitPluginInfo(const HostChar* fileName) {
-    static constexpr HostChar empty[1] = {};
-    if (!fileName) fileName = empty;  // the host never passes null; treat it as empty
-
     // Running out of memory anywhere in the call releases what was taken and
     // returns null: that holds for the plugin's own copy of the name and the
     // version block too, without which the record would report version
     // 0.0.0.0 as a fact.
+    // The plugin's own copy of the name (a null name, which the host never
+    // passes, is taken as empty) is the one the record and the version read
+    // take from.
     if (!SetPluginFileName(fileName)) return nullptr;
     const HANDLE heap = PluginHeap.Get();
     if (!heap) return nullptr;
@@ -116,7 +116,7 @@ extern "C" PluginInfo* __stdcall TTBEvent_InitPluginInfo(const HostChar* fileNam
     auto releasePartial = ScopeExit([info]() noexcept { ReleaseRecord(info); });
 
     if (!(info->Name = CopyString(heap, PluginName))) return nullptr;
-    if (!(info->FileName = CopyString(heap, fileName))) return nullptr;
+    if (!(info->FileName = CopyString(heap, PluginFileName()))) return nullptr;
 
     DWORD versionMS, versionLS;  // the record's fields are packed: no references
     if (ReadFileVersion(PluginFileName(), versionMS, versionLS) == FileVersion::OutOfMemory) {

@@ -3,17 +3,17 @@
 namespace {
 
 // Share everything: a settings file that another program has open for
-// writing should still be readable when it allows that. The name is in the
-// host's text form; only that form is built into the DLL.
+// writing should still be readable when it allows that.
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The name is in the host's text form; only that form is built into the DLL.
 [[maybe_unused]] HANDLE OpenForReading(const char* fileName) {
-    return CreateFileA(fileName, GENERIC_READ,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileA(fileName, GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 [[maybe_unused]] HANDLE OpenForReading(const wchar_t* fileName) {
-    return CreateFileW(fileName, GENERIC_READ,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(fileName, GENERIC_READ, ShareAll, nullptr, OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace

@@ -89,17 +89,18 @@ struct ImportCallCounter::Entry {
 ImportCallCounter::ImportCallCounter(HMODULE module) {
     const std::vector<ImportSlot> slots = ListImports(module);
     entries_.reserve(slots.size());
-    for (const ImportSlot& s : slots)
+    for (const ImportSlot& s : slots) {
         entries_.push_back({s.dll + "!" + s.function, s.slot, *s.slot, 0});
+    }
 
-        // Per import: count, then jump on to the original. It leaves the stack and
-        // the argument registers alone, so it works for any signature.
 #ifdef _WIN64
-    // "mov r11, &count; lock inc dword [r11]; mov r11, &original; jmp [r11]":
-    // r11 is scratch across calls in the x64 convention.
+    // Per import: count, then jump on to the original, leaving the stack and
+    // the argument registers alone, so that it works for any signature:
+    // "mov r11, &count; lock inc dword [r11]; mov r11, &original; jmp [r11]"
+    // (r11 is scratch across calls in the x64 convention).
     constexpr size_t thunkSize = 32;
 #else
-    // "lock inc dword [count]; jmp [original]"
+    // The same: "lock inc dword [count]; jmp [original]".
     constexpr size_t thunkSize = 16;
 #endif
     thunks_ =

@@ -28,15 +28,15 @@ HostString ToHost(const std::string& text);
 // The record as the host reads it, by byte offsets: the tests' own
 // expectations, not the header's layout.
 struct RecordOffsets {
-    size_t name, fileName, hostWordB, versionMS, versionLS, commandCount, commands, size;
+    size_t name, fileName, hostWordB, versionMS, versionLS, commandCount, commands;
     size_t entryName, entryCaption, entryCommandId, entrySize;
 };
 #ifdef _WIN64
-constexpr RecordOffsets Record{2, 10, 18, 20, 24, 28, 32, 44, 0, 8, 16, 40};
+constexpr RecordOffsets Record{2, 10, 18, 20, 24, 28, 32, 0, 8, 16, 40};
 // A 64-bit host passes a pointer of its own as the plugin's identifier.
 constexpr HostPluginId WideIdentifier = 0x7ffffe8c32d0;
 #else
-constexpr RecordOffsets Record{2, 6, 10, 12, 16, 20, 24, 32, 0, 4, 8, 32};
+constexpr RecordOffsets Record{2, 6, 10, 12, 16, 20, 24, 0, 4, 8, 32};
 constexpr HostPluginId WideIdentifier = 0x1234ABCD;
 #endif
 
