@@ -10,6 +10,7 @@
 #include "../support/TitleRule.h"
 #include "../support/Win32Handles.h"
 #include "../support/WindowTitle.h"
+#include "TitleKeeper.h"
 
 #include <windows.h>
 
@@ -35,9 +36,11 @@ namespace {
 struct Settings {
     std::int32_t mouseClickType = 0;  // 1: a middle double click opens the dialog
     bool startOn = true;              // the switch after Init
+    bool keepTitle = false;           // names stick: given back when a program retitles
 };
 HostWParam TriggerMessage;
 bool Active;
+bool KeepTitle;
 std::uint32_t CheckFlags;
 
 [[maybe_unused]] bool IsSystemLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
@@ -71,6 +74,19 @@ void UpdateCheckMark() {
     out[capacity - 1] = L'\0';
 }
 
+// OK's title. With KeepTitle and the switch on, a name is kept, and an
+// emptied field on a window with a kept name gives back its program's own
+// title; the switch may have gone off while the dialog was open.
+void GiveTitle(HWND window, const wchar_t* title) {
+    if (!KeepTitle || !Active) {
+        SendWindowTitle(window, title);
+    } else if (title[0] != L'\0') {
+        GiveKeptName(window, title);
+    } else if (!GiveBackOwnTitle(window)) {
+        SendWindowTitle(window, title);
+    }
+}
+
 void ChangeWindowTitle(HWND window) {
     // The host's code runs inside this call (the dialog's loop dispatches its
     // messages, the title is sent to its windows), and may unload and free
@@ -89,7 +105,7 @@ void ChangeWindowTitle(HWND window) {
     wchar_t caption[64];
     ToDialogText(CommandTable[RenameCommand].Caption, prompt, ARRAYSIZE(prompt));
     ToDialogText(PluginName, caption, ARRAYSIZE(caption));
-    if (InputQuery(caption, prompt, title, window)) SendWindowTitle(window, title);
+    if (InputQuery(caption, prompt, title, window)) GiveTitle(window, title);
 }
 
 // Empty when the plugin's name is unknown: then there is no settings file.
@@ -111,6 +127,7 @@ Settings ReadSettings() {
     Settings settings;
     settings.mouseClickType = file.ReadInteger("OPTION", "MouseClickType", settings.mouseClickType);
     settings.startOn = file.ReadBool("OPTION", "StartMode", settings.startOn);
+    settings.keepTitle = file.ReadBool("OPTION", "KeepTitle", settings.keepTitle);
     return settings;
 }
 
@@ -118,8 +135,10 @@ Settings ReadSettings() {
 
 bool MainInit() {
     NoteHostHoldsLibrary();
+    ReleaseKeptNames();
     const Settings settings = ReadSettings();
     Active = settings.startOn;
+    KeepTitle = settings.keepTitle;
     TriggerMessage = settings.mouseClickType == 1 ? WM_NCMBUTTONDBLCLK : WM_NCMBUTTONDOWN;
     UpdateCheckMark();
     return true;
@@ -129,6 +148,10 @@ bool MainInit() {
 // returns, also from inside an open dialog's loop.
 void MainUnload() {
     NoteHostUnload();
+    // Nothing of ours may run once the host frees the library: no name is
+    // kept from now until the next Init.
+    KeepTitle = false;
+    ReleaseKeptNames();
     CancelOpenQueries();
 }
 
@@ -136,6 +159,7 @@ bool MainExecute(std::int32_t commandId, HostExecuteValue /*value*/) {
     switch (commandId) {
     case SwitchCommand:
         Active = !Active;
+        if (!Active) ReleaseKeptNames();
         UpdateCheckMark();
         return true;
     case RenameCommand:

@@ -12,12 +12,19 @@ bool OnAnotherThreadOfThisProcess(HWND window) {
     return thread != 0 && thread != GetCurrentThreadId() && process == GetCurrentProcessId();
 }
 
+// How a title is sent: the longest wait, and SMTO_ flags beside
+// SMTO_ABORTIFHUNG.
+struct SendBound {
+    UINT timeoutMs;
+    UINT flags;
+};
+
 // WM_SETTEXT that waits at most the timeout, and not at all for a program
 // that does not respond.
-bool SetTitleBounded(HWND window, const wchar_t* title) {
+bool SetTitleBounded(HWND window, const wchar_t* title, SendBound bound) {
     DWORD_PTR ignored = 0;
     return SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title),
-                               SMTO_ABORTIFHUNG, TitleAnswerTimeoutMs, &ignored) != 0;
+                               SMTO_ABORTIFHUNG | bound.flags, bound.timeoutMs, &ignored) != 0;
 }
 
 // The same for a window of another thread of this process. The receiver
@@ -25,37 +32,54 @@ bool SetTitleBounded(HWND window, const wchar_t* title) {
 // for other processes), and a message that timed out may still be handled
 // after the call has returned: so the title travels in a heap block, left to
 // the receiver when it did not answer in time.
-bool SetTitleThroughOwnBlock(HWND window, const wchar_t* title) {
+bool SetTitleThroughOwnBlock(HWND window, const wchar_t* title, SendBound bound) {
     const std::size_t units = wcslen(title) + 1;
     HeapBlock shared(GetProcessHeap(), units * sizeof(wchar_t));
     if (!shared) return false;
     wmemcpy(shared.get<wchar_t>(), title, units);
-    if (!SetTitleBounded(window, shared.get<wchar_t>())) {
+    if (!SetTitleBounded(window, shared.get<wchar_t>(), bound)) {
         shared.release();
         return false;
     }
     return true;
 }
 
+bool SendTitle(HWND window, const wchar_t* title, SendBound bound) {
+    // Not SetWindowText: it waits for the window's program without limit.
+    if (!OnAnotherThreadOfThisProcess(window)) return SetTitleBounded(window, title, bound);
+    return SetTitleThroughOwnBlock(window, title, bound);
+}
+
 }  // namespace
 
 void ReadWindowTitle(HWND window, wchar_t* out, int count) {
     if (count <= 0) return;
+    // GetWindowText would ask a window of another thread of this process,
+    // which may not answer; the system keeps its title too.
+    if (OnAnotherThreadOfThisProcess(window)) return ReadStoredTitle(window, out, count);
+    // This thread's own window answers at once; another program's title is
+    // read from the system without asking it.
     out[0] = L'\0';
-    if (OnAnotherThreadOfThisProcess(window)) {
-        // GetWindowText would ask that window, which may not answer; the
-        // system keeps its title too.
-        if (InternalGetWindowText(window, out, count) <= 0) out[0] = L'\0';
-    } else {
-        // This thread's own window answers at once; another program's title
-        // is read from the system without asking it.
-        GetWindowTextW(window, out, count);
-    }
+    GetWindowTextW(window, out, count);
     out[count - 1] = L'\0';
 }
 
 bool SendWindowTitle(HWND window, const wchar_t* title) {
-    // Not SetWindowText: it waits for the window's program without limit.
-    if (!OnAnotherThreadOfThisProcess(window)) return SetTitleBounded(window, title);
-    return SetTitleThroughOwnBlock(window, title);
+    return SendTitle(window, title, {TitleAnswerTimeoutMs, 0});
+}
+
+void ReadStoredTitle(HWND window, wchar_t* out, int count) {
+    if (count <= 0) return;
+    if (InternalGetWindowText(window, out, count) <= 0) out[0] = L'\0';
+    out[count - 1] = L'\0';
+}
+
+bool SendWindowTitleWithin(HWND window, const wchar_t* title, UINT timeoutMs) {
+    return SendTitle(window, title, {timeoutMs, SMTO_BLOCK});
+}
+
+WindowOwner OwnerOf(HWND window) {
+    WindowOwner owner = {0, 0};
+    owner.thread = GetWindowThreadProcessId(window, &owner.process);
+    return owner;
 }

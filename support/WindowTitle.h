@@ -19,3 +19,17 @@ void ReadWindowTitle(HWND window, wchar_t* out, int count);
 // Gives the window its new title through a bounded WM_SETTEXT. A program that
 // does not respond, or not in time, keeps its old title; false then.
 bool SendWindowTitle(HWND window, const wchar_t* title);
+
+// For the keeper's rounds, which run unasked from a timer: the title as the
+// system keeps it, asking no program, this thread's windows included.
+void ReadStoredTitle(HWND window, wchar_t* out, int count);
+// SendWindowTitle with the caller's bound, during which this thread handles
+// no message sent to it: no code of the host's runs inside the wait.
+bool SendWindowTitleWithin(HWND window, const wchar_t* title, UINT timeoutMs);
+
+// The thread and process that own a window; thread 0 when it is no window.
+struct WindowOwner {
+    DWORD thread;
+    DWORD process;
+};
+WindowOwner OwnerOf(HWND window);

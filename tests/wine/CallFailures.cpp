@@ -70,7 +70,9 @@ namespace {
     X(SetWindowPos, FALSE, ERROR_INVALID_WINDOW_HANDLE)               \
     X(SetForegroundWindow, FALSE, ERROR_ACCESS_DENIED)                \
     X(SetFocus, nullptr, ERROR_ACCESS_DENIED)                         \
-    X(EndDialog, FALSE, ERROR_INVALID_WINDOW_HANDLE)
+    X(EndDialog, FALSE, ERROR_INVALID_WINDOW_HANDLE)                  \
+    X(SetTimer, 0, ERROR_NOT_ENOUGH_MEMORY)                           \
+    X(KillTimer, FALSE, ERROR_INVALID_PARAMETER)
 
 enum Id {
 #define AS_ID(name, value, error) Id_##name,

@@ -3,8 +3,10 @@
 // the defaults, its windows back and its heaps as they were, and the next
 // normal call works.
 #include "../../tools/probes/HeapProbe.h"
+#include "../../tools/retitler/Retitler.h"
 #include "CallFailures.h"
 #include "DialogDriver.h"
+#include "KeptNameDriver.h"
 #include "PluginHost.h"
 #include "Recorders.h"
 
@@ -322,6 +324,100 @@ TEST(CallFailureOnce, WhatTheRecordNeedsOncePerLoadIsTriedAgain) {
         EXPECT_EQ(At<DWORD>(info, Record.versionMS), 0x10002u);
         EXPECT_EQ(At<DWORD>(info, Record.versionLS), 0x10009u);
         plugin.FreePluginInfo(info);
+    }
+}
+
+// A kept name in a window of another thread of the host's, whose title
+// travels in a block of the plugin's: each call of the keeper's rounds fails
+// in turn. No round is held or crashes, and the next round with nothing
+// failing gives the name back, unless the failure made the window gone.
+TEST(CallFailureKeeper, EveryFailingCallOfARoundIsMadeGoodByTheNext) {
+    TempDirectory dir;
+    dir.Write("NuperoForTTB.ini", KeepTitleOn);
+    WindowOnOtherThread otherThread(L"Host's other thread");
+    const HWND window = otherThread.hwnd();
+    LoadedPlugin plugin;
+    CallFailures failures(plugin.module);
+    failures.Stop();
+    ASSERT_EQ(plugin.Init(ToHost(dir.path() + "NuperoForTTB.dll").c_str(), 1), ExpectedTrue);
+    ASSERT_EQ(RenameThroughDialogs(plugin, {window}, L"Name"), std::vector<std::string>{});
+    std::set<std::string> failedCalls;
+    for (int failAt = 1;; ++failAt) {
+        SetWindowTextW(window, L"Own");
+        failures.FailAt(failAt);
+        PumpUntil([&] { return failures.Failed() && WindowText(window) == L"Name"; }, RoundsMs);
+        const char* failed = failures.Failed();
+        failures.Stop();
+        if (!failed) break;
+        failedCalls.insert(failed);
+        // A window whose owner cannot be read is a window gone: it is
+        // forgotten, and named again here.
+        if (std::strcmp(failed, "GetWindowThreadProcessId") == 0 &&
+            !TitleBecomes(window, L"Name", RoundsMs)) {
+            ASSERT_EQ(RenameThroughDialogs(plugin, {window}, L"Name"), std::vector<std::string>{});
+        }
+        EXPECT_TRUE(TitleBecomes(window, L"Name"))
+            << "after " << failed << " (call " << failAt << ") failed";
+        if (HasFailure()) break;
+    }
+    for (const char* function : {"InternalGetWindowText", "GetWindowThreadProcessId",
+                                 "GetModuleHandleExW", "SendMessageTimeoutW", "HeapAlloc"}) {
+        EXPECT_EQ(failedCalls.count(function), 1u) << function << " never failed";
+    }
+}
+
+// Where a name is kept or released, each call made to fail once: the title is
+// still given once, nothing is left running once no name is kept, and the
+// next name is kept as usual.
+TEST(CallFailureKeeper, KeepingAndReleasingSurviveEachFailingCall) {
+    const struct {
+        const char* function;
+        const char* when;  // "keep" or "release"
+        bool kept;         // whether the name is kept all the same
+    } rows[] = {
+        {"SetTimer", "keep", false},
+        {"GetWindowThreadProcessId", "keep", false},
+        {"InternalGetWindowText", "keep", true},
+        {"KillTimer", "release", false},
+    };
+    TempDirectory dir;
+    dir.Write("NuperoForTTB.ini", KeepTitleOn);
+    retitler::Program program(1, L"Own");
+    const HWND window = program.window();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.function) + " failing at " + row.when);
+        LoadedPlugin plugin;
+        CallFailures failures(plugin.module);
+        failures.Stop();
+        ASSERT_EQ(plugin.Init(ToHost(dir.path() + "NuperoForTTB.dll").c_str(), 1), ExpectedTrue);
+        const bool atKeep = std::strcmp(row.when, "keep") == 0;
+        // Armed as OK is pressed: the dialog's own calls come before.
+        EXPECT_EQ(RenameThroughDialogs(plugin, {window}, L"Kept", VK_RETURN,
+                                       [&] {
+                                           if (atKeep) failures.FailFirst(row.function);
+                                       }),
+                  std::vector<std::string>{});
+        if (!atKeep) {
+            failures.FailFirst(row.function);
+            plugin.Execute(0, 0);  // off: every name released
+        }
+        EXPECT_STREQ(failures.Failed(), row.function);
+        failures.Stop();
+        if (atKeep) {
+            EXPECT_EQ(WindowText(window), L"Kept") << "the name was not given";
+        }
+        program.SetOwnTitle(L"Own");
+        if (atKeep && row.kept) {
+            EXPECT_TRUE(TitleBecomes(window, L"Kept"));
+        } else {
+            if (!atKeep) PumpFor(300);  // a timer that could not be killed: the next round
+            EXPECT_FALSE(ThreadTimerRuns()) << "rounds go on with no name kept";
+            EXPECT_EQ(WindowText(window), L"Own");
+        }
+        if (!atKeep) plugin.Execute(0, 0);  // on again
+        EXPECT_EQ(RenameThroughDialogs(plugin, {window}, L"Next"), std::vector<std::string>{});
+        program.SetOwnTitle(L"Own");
+        EXPECT_TRUE(TitleBecomes(window, L"Next"));
     }
 }
 

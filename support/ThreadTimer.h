@@ -1,0 +1,27 @@
+// A timer of the calling thread, for work that must come back on the host's
+// own thread: its callback runs from that thread's message loop, dialogs'
+// loops included, never on a thread of ours.
+#pragma once
+
+#include <windows.h>
+
+class ThreadTimer {
+public:
+    ThreadTimer() = default;
+    // A timer left running would call into a library that is gone.
+    ~ThreadTimer() { StopForGood(); }
+    ThreadTimer(const ThreadTimer&) = delete;
+    ThreadTimer& operator=(const ThreadTimer&) = delete;
+
+    bool Running() const { return id_ != 0; }
+    // Calls `tick` every `periodMs` until stopped; true when it runs. On the
+    // thread that stops it.
+    bool Start(UINT periodMs, TIMERPROC tick);
+    // A timer that cannot be killed runs on: the next Stop tries again.
+    void Stop();
+
+private:
+    void StopForGood();
+
+    UINT_PTR id_ = 0;
+};

@@ -1,0 +1,466 @@
+// Names that stick (KeepTitle=1): a real program in another process
+// retitles its windows on command, and the plugin gives each kept name back
+// from rounds on a timer of the host's thread, which runs while the host's
+// loop (here, the test's) reads its messages.
+#include "../../tools/probes/HeapProbe.h"
+#include "../../tools/retitler/Retitler.h"
+#include "DialogDriver.h"
+#include "KeptNameDriver.h"
+#include "PluginTest.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+class KeptNameTest : public PluginTest {
+protected:
+    void SetUp() override { ASSERT_EQ(InitWithSettings(KeepTitleOn), ExpectedTrue); }
+
+    void Rename(HWND window, const std::wstring& typed, UINT key = VK_RETURN) {
+        EXPECT_EQ(RenameThroughDialogs(plugin, {window}, typed, key), std::vector<std::string>{});
+    }
+    void RenameAll(const std::vector<HWND>& windows, const std::wstring& typed) {
+        EXPECT_EQ(RenameThroughDialogs(plugin, windows, typed), std::vector<std::string>{});
+    }
+};
+
+TEST_F(KeptNameTest, ANameComesBackWhenItsProgramRetitlesAndANewNameReplacesIt) {
+    retitler::Program program(1, L"Inbox - Browser");
+    const HWND window = program.window();
+    Rename(window, L"Mail");
+    EXPECT_EQ(WindowText(window), L"Mail");
+
+    program.SetOwnTitle(L"Inbox (3) - Browser");
+    EXPECT_TRUE(TitleBecomes(window, L"Mail"));
+    EXPECT_GE(program.GivenBackMs(), 0);
+    EXPECT_LE(program.GivenBackMs(), static_cast<long>(NameBackMs));
+
+    Rename(window, L"Post");
+    program.SetOwnTitle(L"Inbox (4) - Browser");
+    EXPECT_TRUE(TitleBecomes(window, L"Post")) << "the new name is the kept one";
+    // Its name back, nothing more is sent: the keeper's own change is no
+    // reason to act again.
+    const long sets = program.OutsideSets();
+    PumpFor(RoundsMs);
+    EXPECT_EQ(program.OutsideSets(), sets);
+}
+
+TEST_F(KeptNameTest, CancelEscapeAndTheCloseBoxLeaveAKeptNameKept) {
+    retitler::Program program(1, L"Terminal");
+    const HWND window = program.window();
+    Rename(window, L"Build");
+    for (UINT dismissal : {static_cast<UINT>(VK_ESCAPE), static_cast<UINT>(WM_CLOSE)}) {
+        Rename(window, L"Not this", dismissal);
+        EXPECT_EQ(WindowText(window), L"Build");
+        program.SetOwnTitle(L"user@host: ~");
+        EXPECT_TRUE(TitleBecomes(window, L"Build")) << dismissal;
+    }
+    // The Cancel button: typed, then clicked.
+    DialogDriver driver([](DialogDriver& d) {
+        HWND dialog = d.WaitForDialog();
+        d.Type(dialog, L"Not this either");
+        d.Click(dialog, IDCANCEL);
+        d.WaitClosed(dialog);
+    });
+    plugin.WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDOWN,
+                       reinterpret_cast<HostLParam>(window));
+    EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
+    program.SetOwnTitle(L"user@host: /tmp");
+    EXPECT_TRUE(TitleBecomes(window, L"Build"));
+}
+
+TEST_F(KeptNameTest, AnEmptiedFieldReleasesTheNameAndGivesBackTheProgramsLastOwnTitle) {
+    retitler::Program program(2, L"Editor");
+    const HWND window = program.window(0);
+    // No title of its own since the rename: the one it had before.
+    Rename(window, L"Notes");
+    Rename(window, L"\b");
+    EXPECT_EQ(WindowText(window), L"Editor 1");
+    program.SetOwnTitle(L"notes.txt - Editor");
+    EXPECT_FALSE(ThreadTimerRuns()) << "rounds go on with no name kept";
+    EXPECT_EQ(WindowText(window), L"notes.txt - Editor");
+
+    // The last title of its own seen since, renamed in between or not.
+    Rename(window, L"Notes");
+    program.SetOwnTitle(L"notes.txt* - Editor");
+    ASSERT_TRUE(TitleBecomes(window, L"Notes"));
+    Rename(window, L"Scratch");
+    program.SetOwnTitle(L"scratch.txt - Editor");
+    ASSERT_TRUE(TitleBecomes(window, L"Scratch"));
+    Rename(window, L"\b");
+    EXPECT_EQ(WindowText(window), L"scratch.txt - Editor");
+
+    // A window without a kept name gets the empty title, as without the setting.
+    Rename(program.window(1), L"\b");
+    EXPECT_EQ(WindowText(program.window(1)), L"");
+    EXPECT_FALSE(ThreadTimerRuns()) << "a round ran with no name kept";
+}
+
+TEST_F(KeptNameTest, AWindowDestroyedIsForgottenAndNothingRunsOnceNoNameIsKept) {
+    auto program = std::make_unique<retitler::Program>(1, L"Viewer");
+    Rename(program->window(), L"Photos");
+    EXPECT_TRUE(ThreadTimerRuns());
+    program->Close();
+    PumpFor(300);  // a round
+    EXPECT_FALSE(ThreadTimerRuns()) << "rounds go on for a window that is gone";
+
+    // A window made in its place (in a new process) is not given the name.
+    program = std::make_unique<retitler::Program>(1, L"Viewer");
+    program->SetOwnTitle(L"Viewer - new");
+    PumpFor(300);
+    EXPECT_EQ(WindowText(program->window()), L"Viewer - new");
+}
+
+TEST_F(KeptNameTest, SwitchingOffReleasesEveryNameAndSwitchingOnBringsNoneBack) {
+    retitler::Program program(2, L"Shell");
+    RenameAll({program.window(0), program.window(1)}, L"Kept ");
+    EXPECT_EQ(plugin.Execute(0, 0), ExpectedTrue);  // off
+    EXPECT_EQ(WindowText(program.window(0)), L"Kept 1") << "a title changed at switch-off";
+    program.SetOwnTitle(L"Own 1", 0);
+    program.SetOwnTitle(L"Own 2", 1);
+    EXPECT_EQ(plugin.Execute(0, 0), ExpectedTrue);  // on again
+    EXPECT_FALSE(ThreadTimerRuns());
+    EXPECT_EQ(WindowText(program.window(0)), L"Own 1");
+    EXPECT_EQ(WindowText(program.window(1)), L"Own 2");
+}
+
+TEST_F(KeptNameTest, InitAgainReleasesEveryNameAndReadsTheFileAfresh) {
+    retitler::Program program(1, L"Player");
+    Rename(program.window(), L"Music");
+    ASSERT_EQ(InitWithSettings("[OPTION]\r\nKeepTitle=0\r\n"), ExpectedTrue);
+    program.SetOwnTitle(L"Song - Player");
+    EXPECT_FALSE(ThreadTimerRuns());
+    EXPECT_EQ(WindowText(program.window()), L"Song - Player");
+    Rename(program.window(), L"Music");
+    program.SetOwnTitle(L"Next song - Player");
+    EXPECT_FALSE(ThreadTimerRuns()) << "kept with KeepTitle=0";
+    EXPECT_EQ(WindowText(program.window()), L"Next song - Player");
+}
+
+TEST_F(KeptNameTest, WhileTheDialogIsOpenTheNameStillComesBackAndOkReplacesIt) {
+    retitler::Program program(1, L"Browser");
+    const HWND window = program.window();
+    Rename(window, L"First");
+    DialogDriver driver([&](DialogDriver& d) {
+        HWND dialog = d.WaitForDialog();
+        program.SetOwnTitle(L"Page - Browser");
+        bool back = false;
+        for (int i = 0; i < 100 && !back; ++i, Sleep(10)) back = WindowText(window) == L"First";
+        if (!back) d.Problem("the name did not come back while the dialog was open");
+        d.Type(dialog, L"Second");
+        d.Press(dialog, VK_RETURN);
+        d.WaitClosed(dialog);
+    });
+    plugin.WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDOWN,
+                       reinterpret_cast<HostLParam>(window));
+    EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
+    EXPECT_EQ(WindowText(window), L"Second");
+    program.SetOwnTitle(L"Other page - Browser");
+    EXPECT_TRUE(TitleBecomes(window, L"Second"));
+}
+
+TEST_F(KeptNameTest, ADialogOpenedBeforeTheSwitchWentOffSetsTheTitleButKeepsNothing) {
+    retitler::Program program(1, L"Mailer");
+    HostWindow host(L"Host");
+    DialogDriver driver([&](DialogDriver& d) {
+        HWND dialog = d.WaitForDialog();
+        host.Send([&] { plugin.Execute(0, 0); });  // the host's menu, under the dialog
+        d.Type(dialog, L"Letters");
+        d.Press(dialog, VK_RETURN);
+        d.WaitClosed(dialog);
+    });
+    plugin.WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDOWN,
+                       reinterpret_cast<HostLParam>(program.window()));
+    EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
+    EXPECT_EQ(WindowText(program.window()), L"Letters");
+    program.SetOwnTitle(L"Inbox - Mailer");
+    EXPECT_FALSE(ThreadTimerRuns());
+    EXPECT_EQ(WindowText(program.window()), L"Inbox - Mailer");
+}
+
+TEST_F(KeptNameTest, TheHostsOwnWindowsAreKeptToo) {
+    HostWindow ownThread(L"Host's window");
+    WindowOnOtherThread otherThread(L"Host's other thread");
+    RenameAll({ownThread.hwnd(), otherThread.hwnd()}, L"Named ");
+    SetWindowTextW(ownThread.hwnd(), L"Changed by the host");
+    SetWindowTextW(otherThread.hwnd(), L"Changed by the host's other thread");
+    EXPECT_TRUE(TitleBecomes(ownThread.hwnd(), L"Named 1"));
+    EXPECT_TRUE(TitleBecomes(otherThread.hwnd(), L"Named 2"));
+}
+
+TEST_F(KeptNameTest, AtMost64NamesAreKeptAndThe65thReleasesTheOneKeptLongest) {
+    retitler::Program program(65, L"Window", true);
+    std::vector<HWND> windows;
+    for (int i = 0; i < program.count(); ++i) windows.push_back(program.window(i));
+    RenameAll(windows, L"Name ");
+    for (int i : {0, 1, 64}) program.SetOwnTitle(L"Own", i);
+    EXPECT_TRUE(TitleBecomes(windows[1], L"Name 2"));
+    EXPECT_TRUE(TitleBecomes(windows[64], L"Name 65"));
+    EXPECT_EQ(WindowText(windows[0]), L"Own") << "the first kept was not released";
+}
+
+TEST_F(KeptNameTest, AFightingProgramGetsItsNameBackAtMostTenTimesASecondAndEndsWithIt) {
+    retitler::Program program(1, L"Counter");
+    HostWindow host(L"Host");
+    Rename(program.window(), L"Calm");
+    const long setsBefore = program.OutsideSets();
+    AnswerProbe probe(host.hwnd());
+    program.Fight(2000);
+    PumpFor(2000);
+    const DWORD longest = probe.Stop();
+    EXPECT_TRUE(TitleBecomes(program.window(), L"Calm"));
+    const long givenBack = program.OutsideSets() - setsBefore;
+    std::printf("fought for 2 s: name given back %ld times; the host answered within %lu ms\n",
+                givenBack, longest);
+    EXPECT_GE(givenBack, 2) << "the keeper gave up on a fighting program";
+    EXPECT_LE(givenBack, 22);
+    EXPECT_LE(longest, 100u);
+}
+
+TEST_F(KeptNameTest, AProgramThatDoesNotAnswerNeverHoldsTheHostAndGetsItsNameLater) {
+    retitler::Program program(1, L"Frozen");
+    HostWindow host(L"Host");
+    Rename(program.window(), L"Named");
+    program.SetOwnTitle(L"Own, then stuck");
+    AnswerProbe probe(host.hwnd());
+    program.Hang(1500);
+    PumpFor(1200);
+    const DWORD longest = probe.Stop();
+    EXPECT_EQ(WindowText(program.window()), L"Own, then stuck");
+    EXPECT_LE(longest, 100u) << "the host waited on a program that did not answer";
+    EXPECT_TRUE(TitleBecomes(program.window(), L"Named", 2000));
+}
+
+// The handles of this process, as the system lists them: Wine's
+// GetProcessHandleCount answers 0.
+DWORD HandlesOfThisProcess() {
+    using QuerySystemInformation = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+    const auto query = reinterpret_cast<QuerySystemInformation>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    struct Entry {
+        ULONG process;
+        BYTE type, flags;
+        USHORT handle;
+        void* object;
+        ACCESS_MASK access;
+    };
+    constexpr ULONG SystemHandleInformation = 16;
+    std::vector<char> buffer(16 << 20);
+    ULONG length = 0;
+    if (!query || query(SystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                        &length) != 0) {
+        return 0;
+    }
+    const ULONG count = *reinterpret_cast<const ULONG*>(buffer.data());
+    const auto* entries = reinterpret_cast<const Entry*>(buffer.data() + sizeof(void*));
+    DWORD mine = 0;
+    for (ULONG i = 0; i < count; ++i) mine += entries[i].process == GetCurrentProcessId();
+    return mine;
+}
+
+// The windows of this process, message-only ones too: the USER objects a
+// plugin could leave. (Wine's GetGuiResources answers 0.)
+DWORD WindowsOfThisProcess() {
+    DWORD count = 0;
+    auto countOwn = [&count](HWND window) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId()) ++count;
+    };
+    for (HWND parent : {GetDesktopWindow(), HWND_MESSAGE}) {
+        for (HWND w = FindWindowExW(parent, nullptr, nullptr, nullptr); w;
+             w = FindWindowExW(parent, w, nullptr, nullptr)) {
+            countOwn(w);
+        }
+    }
+    return count;
+}
+
+// What the host's process holds: handles, windows, USER and GDI objects (as
+// far as the system tells), heaps and the process heap's blocks.
+struct ProcessHoldings {
+    DWORD handles = 0, windows = 0, userObjects = 0, gdiObjects = 0, heaps = 0;
+    size_t heapBlocks = 0;
+    static ProcessHoldings Now() {
+        ProcessHoldings h;
+        h.handles = HandlesOfThisProcess();
+        h.windows = WindowsOfThisProcess();
+        h.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+        h.gdiObjects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+        HANDLE heaps[64];
+        h.heaps = GetProcessHeaps(64, heaps);
+        h.heapBlocks = BusyBlocks(GetProcessHeap()).size();
+        return h;
+    }
+};
+
+void ExpectNoGrowth(const ProcessHoldings& before, const ProcessHoldings& after) {
+    std::printf(
+        "handles %lu -> %lu, windows %lu -> %lu, USER %lu -> %lu, GDI %lu -> %lu, "
+        "heaps %lu -> %lu, process heap blocks %zu -> %zu\n",
+        before.handles, after.handles, before.windows, after.windows, before.userObjects,
+        after.userObjects, before.gdiObjects, after.gdiObjects, before.heaps, after.heaps,
+        before.heapBlocks, after.heapBlocks);
+    EXPECT_GT(before.handles, 0u) << "the handles could not be counted";
+    EXPECT_GT(before.windows, 0u) << "the windows could not be counted";
+    EXPECT_LE(after.handles, before.handles);
+    EXPECT_LE(after.windows, before.windows);
+    EXPECT_LE(after.userObjects, before.userObjects);
+    EXPECT_LE(after.gdiObjects, before.gdiObjects);
+    EXPECT_LE(after.heaps, before.heaps);
+    EXPECT_LE(after.heapBlocks, before.heapBlocks);
+}
+
+TEST_F(KeptNameTest, SoakTenThousandRetitlesLeaveNothingBehind) {
+    retitler::Program program(1, L"Busy", true);
+    WindowOnOtherThread otherThread(L"Host's other thread");
+    RenameAll({program.window(), otherThread.hwnd()}, L"Steady ");
+    // The first rounds' one-time costs come before the count.
+    SetWindowTextW(otherThread.hwnd(), L"Own");
+    program.SetOwnTitle(L"Own");
+    ASSERT_TRUE(TitleBecomes(program.window(), L"Steady 1"));
+    ASSERT_TRUE(TitleBecomes(otherThread.hwnd(), L"Steady 2"));
+    const ProcessHoldings before = ProcessHoldings::Now();
+
+    const long ownSetsBefore = program.OwnSets();
+    program.Fight(60000, 0, 10000);
+    // The host's other thread retitles its window too, once a round.
+    int retitles = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            ++retitles;
+            SetWindowTextW(otherThread.hwnd(), L"Own again");
+            return program.OwnSets() >= ownSetsBefore + 10000;
+        },
+        60000));
+    EXPECT_TRUE(TitleBecomes(program.window(), L"Steady 1"));
+    EXPECT_TRUE(TitleBecomes(otherThread.hwnd(), L"Steady 2"));
+    std::printf(
+        "%ld retitles by the program, %d by the host's other thread; the program's "
+        "name given back %ld times\n",
+        program.OwnSets() - ownSetsBefore, retitles, program.OutsideSets());
+    ExpectNoGrowth(before, ProcessHoldings::Now());
+}
+
+TEST(KeptNamesSoak, FiftyReloadsWithNamesKeptLeaveNothingBehind) {
+    TempDirectory dir;
+    dir.Write("NuperoForTTB.ini", KeepTitleOn);
+    retitler::Program program(1, L"Reloaded");
+    HostWindow host(L"Host");
+    // Each load keeps a name (its rounds started) until the host unloads it.
+    auto cycle = [&](const wchar_t* name) {
+        LoadedPlugin plugin;
+        ASSERT_EQ(plugin.Init(ToHost(dir.path() + "NuperoForTTB.dll").c_str(), 1), ExpectedTrue);
+        ASSERT_EQ(RenameThroughDialogs(plugin, {program.window()}, name),
+                  std::vector<std::string>{});
+        plugin.Unload();
+    };
+    cycle(L"First");
+    const ProcessHoldings before = ProcessHoldings::Now();
+    for (int i = 0; i < 50 && !HasFailure(); ++i) cycle(L"Again");
+    EXPECT_FALSE(ThreadTimerRuns());
+    ExpectNoGrowth(before, ProcessHoldings::Now());
+}
+
+TEST_F(PluginTest, WithoutKeepTitleANameIsGivenOnceAndNothingRuns) {
+    ASSERT_EQ(InitWithSettings("[OPTION]\r\nStartMode=1\r\n"), ExpectedTrue);
+    retitler::Program program(1, L"Plain");
+    DialogDriver driver([](DialogDriver& d) {
+        HWND dialog = d.WaitForDialog();
+        d.Type(dialog, L"Once");
+        d.Press(dialog, VK_RETURN);
+        d.WaitClosed(dialog);
+    });
+    plugin.WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDOWN,
+                       reinterpret_cast<HostLParam>(program.window()));
+    EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
+    EXPECT_EQ(WindowText(program.window()), L"Once");
+    program.SetOwnTitle(L"Own again");
+    EXPECT_FALSE(ThreadTimerRuns());
+    EXPECT_EQ(WindowText(program.window()), L"Own again");
+}
+
+// The host leaves with names kept, from its own loop or from inside the
+// dialog's: nothing of the plugin's runs afterwards, and the library goes
+// once the host lets it go.
+enum class HostDoes { Quit, Reload, QuitAndUnload };
+struct LeaveCase {
+    bool underDialog;
+    HostDoes hostDoes;
+};
+
+class KeptNamesHostLeavesTest : public ::testing::TestWithParam<LeaveCase> {};
+
+TEST_P(KeptNamesHostLeavesTest, NothingOfThePluginsRunsAfterwards) {
+    const LeaveCase c = GetParam();
+    const bool unloads = c.hostDoes != HostDoes::Quit;
+    const bool quits = c.hostDoes != HostDoes::Reload;
+    const std::string path = ProgramDirectory() + "NuperoForTTB.dll";
+    TempDirectory dir;
+    dir.Write("NuperoForTTB.ini", KeepTitleOn);
+    retitler::Program program(2, L"Kept");
+    HostWindow host(L"Host");
+    auto plugin = std::make_unique<LoadedPlugin>();
+    ASSERT_EQ(plugin->Init(ToHost(dir.path() + "NuperoForTTB.dll").c_str(), 1), ExpectedTrue);
+    auto leave = [&] {
+        if (unloads) {
+            plugin->Unload();
+            FreeLibrary(plugin->module);
+            plugin->module = nullptr;
+        }
+        if (quits) PostQuitMessage(7);
+    };
+
+    DialogDriver driver([&](DialogDriver& d) {
+        for (int i = 0; i < (c.underDialog ? 2 : 1); ++i) {
+            HWND dialog = d.WaitForDialog();
+            if (i == 1) {
+                host.Post(leave);
+                d.WaitClosed(dialog);
+                return;
+            }
+            d.Type(dialog, L"Name");
+            d.Press(dialog, VK_RETURN);
+            d.WaitClosed(dialog);
+        }
+    });
+    const UINT hmouse = HMouseActionMessage();
+    for (int i = 0; i < (c.underDialog ? 2 : 1); ++i) {
+        plugin->WindowsHook(hmouse, WM_NCMBUTTONDOWN,
+                            reinterpret_cast<HostLParam>(program.window(i)));
+    }
+    EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
+    if (!c.underDialog) leave();
+
+    MSG quit;
+    EXPECT_EQ(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE, quits);
+    // A quit ends the host's loop and then its process, which lets the
+    // library go as the host's FreeLibrary does.
+    plugin.reset();
+    program.SetOwnTitle(L"Own");
+    EXPECT_FALSE(ThreadTimerRuns());
+    EXPECT_EQ(WindowText(program.window()), L"Own");
+    // An unload under the dialog keeps the library until the host loads it
+    // again; then it goes with the host's last reference.
+    {
+        LoadedPlugin again;
+        ASSERT_EQ(again.Init(ToHost(dir.path() + "NuperoForTTB.dll").c_str(), 2), ExpectedTrue);
+        again.Unload();
+    }
+    EXPECT_FALSE(GetModuleHandleA(path.c_str())) << "the library outlived the host";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptNamesHostLeavesTest,
+    ::testing::Values(LeaveCase{false, HostDoes::Quit}, LeaveCase{false, HostDoes::Reload},
+                      LeaveCase{false, HostDoes::QuitAndUnload}, LeaveCase{true, HostDoes::Quit},
+                      LeaveCase{true, HostDoes::Reload}, LeaveCase{true, HostDoes::QuitAndUnload}),
+    [](const auto& info) {
+        const char* does = info.param.hostDoes == HostDoes::Quit     ? "Quits"
+                           : info.param.hostDoes == HostDoes::Reload ? "Reloads"
+                                                                     : "Exits";
+        return std::string(info.param.underDialog ? "UnderTheDialog_" : "") + "HostThen" + does;
+    });
+
+}  // namespace

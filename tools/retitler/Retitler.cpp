@@ -1,0 +1,123 @@
+// The retitling program: see Retitler.h.
+#include "Retitler.h"
+
+#include <cstdlib>
+#include <cwchar>
+
+namespace {
+
+int openWindows;
+
+// Per window, in its GWLP_USERDATA.
+struct WindowState {
+    bool settingOwn = false;
+    long outsideSets = 0;
+    long ownSets = 0;
+    LARGE_INTEGER ownSetAt = {};
+    long givenBackMs = -1;
+};
+
+// A message before the state is set, or after it is gone, counts nowhere.
+WindowState& StateOf(HWND window) {
+    static WindowState none;
+    auto* state = reinterpret_cast<WindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return state ? *state : none;
+}
+
+LONGLONG MsSince(LARGE_INTEGER then) {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return (now.QuadPart - then.QuadPart) * 1000 / frequency.QuadPart;
+}
+
+void SetOwnTitle(HWND window, const wchar_t* title) {
+    WindowState& state = StateOf(window);
+    state.settingOwn = true;
+    SetWindowTextW(window, title);
+    state.settingOwn = false;
+    ++state.ownSets;
+    QueryPerformanceCounter(&state.ownSetAt);
+    state.givenBackMs = -1;
+}
+
+// A program that retitles itself as fast as it can, reading its messages
+// every few titles as a busy program does.
+void Fight(HWND window, DWORD ms, unsigned count) {
+    const DWORD start = GetTickCount();
+    for (unsigned n = 1; GetTickCount() - start < ms && (count == 0 || n <= count); ++n) {
+        wchar_t title[64];
+        std::swprintf(title, 64, L"Own title %u", n);
+        SetOwnTitle(window, title);
+        if (n % 16 != 0) continue;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SETTEXT: {
+        WindowState& state = StateOf(window);
+        if (!state.settingOwn) {
+            ++state.outsideSets;
+            if (state.ownSetAt.QuadPart != 0 && state.givenBackMs < 0) {
+                state.givenBackMs = static_cast<long>(MsSince(state.ownSetAt));
+            }
+        }
+        break;
+    }
+    case WM_COPYDATA: {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (data->dwData == retitler::SetOwnTitleData) {
+            SetOwnTitle(window, static_cast<const wchar_t*>(data->lpData));
+        }
+        return TRUE;
+    }
+    case retitler::FightMessage:
+        Fight(window, static_cast<DWORD>(wParam), static_cast<unsigned>(lParam));
+        return 0;
+    case retitler::HangMessage: Sleep(static_cast<DWORD>(wParam)); return 0;
+    case retitler::OutsideSetsMessage: return StateOf(window).outsideSets;
+    case retitler::GivenBackMessage: return StateOf(window).givenBackMs;
+    case retitler::OwnSetsMessage: return StateOf(window).ownSets;
+    case WM_DESTROY:
+        delete reinterpret_cast<WindowState*>(SetWindowLongPtrW(window, GWLP_USERDATA, 0));
+        if (--openWindows == 0) PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc < 3) return 2;
+    const bool hidden = argc > 3 && std::wcscmp(argv[3], L"hidden") == 0;
+    const int count = std::wcstol(argv[1], nullptr, 10);
+    const std::wstring title = argv[2];
+
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = retitler::WindowClass;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    RegisterClassW(&wc);
+    for (int i = 1; i <= count; ++i) {
+        const std::wstring name = count == 1 ? title : title + L" " + std::to_wstring(i);
+        HWND window = CreateWindowExW(
+            0, retitler::WindowClass, name.c_str(), WS_OVERLAPPEDWINDOW | (hidden ? 0 : WS_VISIBLE),
+            500 + (i % 8) * 20, 80 + (i % 8) * 20, 360, 120, nullptr, nullptr, instance, nullptr);
+        if (!window) return 1;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new WindowState));
+        ++openWindows;
+    }
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return 0;
+}

@@ -1,0 +1,124 @@
+// A program that retitles its own windows on command, as browsers, terminals
+// and editors do: the other side of the plugin's kept names, for the tests,
+// the sample host's session and the benchmark.
+//
+//   retitler.exe COUNT TITLE [hidden]
+//       shows COUNT windows, titled TITLE when COUNT is 1, else "TITLE 1" to
+//       "TITLE COUNT"; hidden ones retitle faster under Wine, whose visible
+//       windows pass each title to the X server
+//
+// Commands go to one window, by message:
+//   WM_COPYDATA, dwData SetOwnTitleData, UTF-16 text: sets its own title
+//   FightMessage, wParam ms, lParam count (0: no limit): sets titles of its
+//       own in a loop for that long or that many, still reading its messages
+//   HangMessage, wParam ms: reads no message for that long
+//   OutsideSetsMessage: answers how many titles others have set since it began
+//   OwnSetsMessage: answers how many titles of its own it has set
+//   GivenBackMessage: answers how many ms after its last own title another
+//       set one, or -1 while none has
+#pragma once
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace retitler {
+
+constexpr wchar_t WindowClass[] = L"NuperoRetitler";
+constexpr ULONG_PTR SetOwnTitleData = 1;
+constexpr UINT FightMessage = WM_APP + 1;
+constexpr UINT HangMessage = WM_APP + 2;
+constexpr UINT OutsideSetsMessage = WM_APP + 3;
+constexpr UINT GivenBackMessage = WM_APP + 4;
+constexpr UINT OwnSetsMessage = WM_APP + 5;
+
+// The test or host's side: starts the program beside the calling one, finds
+// its windows, and ends it with the object.
+class Program {
+public:
+    Program(int count, const std::wstring& title, bool hidden = false) {
+        wchar_t path[MAX_PATH];
+        const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring exe(path, length);
+        exe = exe.substr(0, exe.find_last_of(L'\\') + 1) + L"retitler.exe";
+        std::wstring command = L"\"" + exe + L"\" " + std::to_wstring(count) + L" \"" + title +
+                               L"\"" + (hidden ? L" hidden" : L"");
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process_)) {
+            throw std::runtime_error("cannot start retitler.exe");
+        }
+        WaitForInputIdle(process_.hProcess, 10000);
+        for (int i = 1; i <= count; ++i) {
+            const std::wstring name = count == 1 ? title : title + L" " + std::to_wstring(i);
+            HWND window = nullptr;
+            for (int tries = 0; tries < 1000 && !window; ++tries) {
+                window = FindWindowW(WindowClass, name.c_str());
+                if (!window) Sleep(10);
+            }
+            if (!window) {
+                End();
+                throw std::runtime_error("retitler.exe shows no window");
+            }
+            windows_.push_back(window);
+        }
+    }
+    ~Program() { End(); }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    HWND window(int i = 0) const { return windows_[i]; }
+    int count() const { return static_cast<int>(windows_.size()); }
+    DWORD processId() const { return process_.dwProcessId; }
+
+    // Returns once the title is set.
+    void SetOwnTitle(const std::wstring& title, int i = 0) const {
+        COPYDATASTRUCT data = {SetOwnTitleData, static_cast<DWORD>((title.size() + 1) * 2),
+                               const_cast<wchar_t*>(title.c_str())};
+        DWORD_PTR ignored;
+        SendMessageTimeoutW(windows_[i], WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                            SMTO_NORMAL, 5000, &ignored);
+    }
+    void Fight(DWORD ms, int i = 0, unsigned count = 0) const {
+        PostMessageW(windows_[i], FightMessage, ms, count);
+    }
+    void Hang(DWORD ms, int i = 0) const {
+        PostMessageW(windows_[i], HangMessage, ms, 0);
+        // Left waiting meanwhile: a thread counts as hung only while a
+        // message waits for it.
+        PostMessageW(windows_[i], WM_NULL, 0, 0);
+    }
+    long Ask(UINT message, int i = 0) const {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(windows_[i], message, 0, 0, SMTO_NORMAL, 15000, &answer))
+            return -2;
+        return static_cast<long>(answer);
+    }
+    long OutsideSets(int i = 0) const { return Ask(OutsideSetsMessage, i); }
+    // Answered once a fight is over.
+    long OwnSets(int i = 0) const { return Ask(OwnSetsMessage, i); }
+    long GivenBackMs(int i = 0) const { return Ask(GivenBackMessage, i); }
+    // Destroys window i: its handle is no window from then on.
+    void Close(int i = 0) const {
+        DWORD_PTR ignored;
+        SendMessageTimeoutW(windows_[i], WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &ignored);
+    }
+
+private:
+    void End() {
+        if (!process_.hProcess) return;
+        TerminateProcess(process_.hProcess, 0);
+        WaitForSingleObject(process_.hProcess, 10000);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+        process_ = {};
+    }
+
+    PROCESS_INFORMATION process_ = {};
+    std::vector<HWND> windows_;
+};
+
+}  // namespace retitler
