@@ -49,7 +49,8 @@ for name, machine in sorted(DLLS.items()):
           name + " is built for its folder's machine")
 
 readme = shipped_text(unpack / "readme.txt")
-for needed in ("タイトルを変更(&T)", "Nupero(&T)", "MouseClickType", "StartMode", "$FFFFFFFF", "0x1",
+for needed in ("タイトルを変更(&T)", "Nupero(&T)", "MouseClickType", "StartMode", "KeepTitle",
+               "タイトルを保つ", "$FFFFFFFF", "0x1",
                "インストール", "アンインストール", "応答しない", "履歴", "certutil",
                "x86\\NuperoForTTB.dll", "x64\\NuperoForTTB.dll", "32 ビット版のホスト用",
                "64 ビット版のホスト用", "同じホストのプラグインフォルダに入れないでください"):
@@ -59,7 +60,8 @@ ini = shipped_text(unpack / "NuperoForTTB.ini")
 active = [line for line in ini.splitlines()
           if line.strip() and not line.strip().startswith(";") and not line.strip().startswith("[")]
 check(not active, "the example settings set nothing (%s)" % active)
-check(";MouseClickType=" in ini and ";StartMode=" in ini, "the example shows both keys, commented out")
+check(all(";%s=" % key in ini for key in ("MouseClickType", "StartMode", "KeepTitle")),
+      "the example shows every key, commented out")
 
 licence = (unpack / "LICENSE").read_text()
 check("MIT License" in licence and "NuperoForTTB project" in licence, "LICENSE is MIT with the rights holder")

@@ -75,6 +75,9 @@ void ReadStoredTitle(HWND window, wchar_t* out, int count) {
 }
 
 bool SendWindowTitleWithin(HWND window, const wchar_t* title, UINT timeoutMs) {
+    // Asked again every round: a program counts as hung for as long as it
+    // is, and a block left to a hung thread of this process is never freed.
+    if (IsHungAppWindow(window)) return false;
     return SendTitle(window, title, {timeoutMs, SMTO_BLOCK});
 }
 

@@ -12,6 +12,7 @@
 #include "../../plugin/HostAbi.h"
 #include "../host-services/HostServices.h"
 #include "../probes/HeapProbe.h"
+#include "BenchReport.h"
 
 #include <windows.h>
 
@@ -40,12 +41,6 @@ std::vector<double> Interleaved(int rounds, const std::vector<std::function<void
         for (size_t i = 0; i < runs.size(); ++i) best[i] = std::min(best[i], Seconds(runs[i]));
     }
     return best;
-}
-
-void Report(const char* name, double value, const char* unit, double goal, bool atMost = true) {
-    const bool holds = atMost ? value <= goal : value >= goal;
-    std::printf("%-44s %10.3f %-6s goal %s %-8g %s\n", name, value, unit,
-                atMost ? "<=" : ">=", goal, holds ? "holds" : "MISSED");
 }
 
 // Counting the instructions one call executes, by single-stepping it: the
@@ -131,11 +126,6 @@ __attribute__((noinline)) long InstructionsOf(HookFn f, UINT message, HostWParam
 #endif
     RemoveVectoredExceptionHandler(handler);
     return stepTraps - 1;  // the first stop comes after the call instruction itself
-}
-
-void ReportCount(const char* name, long count, long goal) {
-    std::printf("%-44s %10ld %-6s goal <= %-8ld %s\n", name, count, "instr", goal,
-                count >= 0 && count <= goal ? "holds" : "MISSED");
 }
 
 }  // namespace
@@ -274,5 +264,8 @@ int main() {
            "blocks", 0);
     std::printf("%-44s %10zu blocks\n", "plugin heap after handing it back",
                 BusyBlocks(heap).size() - before);
+
+    // The figures above are those of KeepTitle off, the default; now on.
+    KeptNameFigures(exports, dir);
     return 0;
 }

@@ -6,6 +6,7 @@
 //   sample-host.exe --script [--plugin PATH]   an unattended session, printed
 //   ... --script --screenshot DIR              also saves host.bmp and dialog.bmp
 #include "../../plugin/HostAbi.h"
+#include "../retitler/Retitler.h"
 #include "HostServices.h"
 
 #include <windows.h>
@@ -50,6 +51,7 @@ HMENU commandMenu;
 UINT hmouseAction;
 bool scripted;
 std::string screenshotDir;  // empty: no pictures
+std::string pluginPath;
 
 std::string Utf8(const std::wstring& text) {
     std::string out(text.size() * 4 + 1, '\0');
@@ -327,7 +329,10 @@ DWORD WINAPI TypeIntoDialog(void* param) {
     static bool pictured;
     if (!pictured) Picture(dialog, "dialog.bmp");
     pictured = true;
-    Say("  person: types \"" + Utf8(answer->text) + "\" and " +
+    Say("  person: " +
+        (answer->text == L"\b" ? std::string("empties the field")
+                               : "types \"" + Utf8(answer->text) + "\"") +
+        " and " +
         (answer->exitInstead ? "chooses Exit from the host's tray menu" : "presses Enter"));
     Say(std::string("  host window: ") + (IsWindowEnabled(mainWindow) ? "enabled" : "greyed out") +
         " while the dialog is open");
@@ -379,6 +384,82 @@ DWORD WINAPI RunFrozenProgram(void* ready) {
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     DestroyWindow(frozenWindow);
     return 0;
+}
+
+// The host's loop, for as long as `ms` or until `done` holds; how long it ran.
+template <typename Done>
+DWORD RunHostLoop(DWORD ms, Done done) {
+    const DWORD start = GetTickCount();
+    while (!done() && GetTickCount() - start < ms) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    return GetTickCount() - start;
+}
+
+std::string ReadFileOrEmpty(const std::string& path) {
+    std::string bytes;
+    if (FILE* in = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
+        std::fclose(in);
+    }
+    return bytes;
+}
+
+void WriteFileOrRemove(const std::string& path, const std::string& bytes, bool remove) {
+    if (remove) {
+        DeleteFileA(path.c_str());
+        return;
+    }
+    if (FILE* out = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+}
+
+// A name that sticks: with KeepTitle=1 in the settings file, a program that
+// retitles itself gets the name back; OK on an emptied field lets it go.
+bool KeptNameSteps() {
+    const std::string settings = pluginPath.substr(0, pluginPath.find_last_of('.')) + ".ini";
+    const bool hadSettings = GetFileAttributesA(settings.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const std::string before = ReadFileOrEmpty(settings);
+    Say("KeepTitle: the settings file says KeepTitle=1, and the host initialises the plugin again");
+    WriteFileOrRemove(settings, "[OPTION]\r\nKeepTitle=1\r\n", false);
+    plugin.Init(ToHost(pluginPath).c_str(), PluginHandle);
+    bool ok = true;
+    {
+        static HWND programWindow;
+        retitler::Program program(1, L"A program that retitles itself");
+        programWindow = program.window();
+        Say("middle click on that program's title bar:");
+        AnswerDialog(L"My name for it", [] {
+            plugin.WindowsHook(hmouseAction, WM_NCMBUTTONDOWN,
+                               reinterpret_cast<HostLParam>(programWindow));
+        });
+        Say("read back: \"" + Utf8(TitleOf(programWindow)) + "\"");
+        ok &= TitleOf(programWindow) == L"My name for it";
+        const std::wstring own = L"Its own title, set again (3 new items)";
+        program.SetOwnTitle(own);
+        Say("the program sets its own title: \"" + Utf8(TitleOf(programWindow)) + "\"");
+        const DWORD took =
+            RunHostLoop(2000, [] { return TitleOf(programWindow) == L"My name for it"; });
+        Say("host loop: " + std::to_string(took) + " ms later the title is \"" +
+            Utf8(TitleOf(programWindow)) + "\" again");
+        ok &= TitleOf(programWindow) == L"My name for it";
+        Say("middle click again, the field emptied, OK: the name is released");
+        AnswerDialog(L"\b", [] {
+            plugin.WindowsHook(hmouseAction, WM_NCMBUTTONDOWN,
+                               reinterpret_cast<HostLParam>(programWindow));
+        });
+        Say("read back: \"" + Utf8(TitleOf(programWindow)) + "\" (its program's own)");
+        ok &= TitleOf(programWindow) == own;
+    }
+    WriteFileOrRemove(settings, before, !hadSettings);
+    Say("KeepTitle: the settings file as it was; the host initialises the plugin again");
+    plugin.Init(ToHost(pluginPath).c_str(), PluginHandle);
+    return ok;
 }
 
 int RunScript() {
@@ -444,6 +525,8 @@ int RunScript() {
     WaitForSingleObject(frozenThread, INFINITE);
     CloseHandle(frozenThread);
 
+    ok &= KeptNameSteps();
+
     // Last: the plugin is gone afterwards, as the host is.
     Say("middle click on the title bar, then the host exits while the dialog is open:");
     const std::wstring beforeExit = TitleOf(mainWindow);
@@ -498,6 +581,7 @@ int main(int argc, char** argv) {
     OnOtherServiceCall = ShowOtherService;
     hmouseAction =
         RegisterWindowMessageA(HostMessageNames[static_cast<int>(HostMessage::HMouseAction)]);
+    pluginPath = path;
     if (!LoadPlugin(path) || !ReadPluginInfo(path)) return 2;
     const HostBool initResult = plugin.Init(ToHost(path).c_str(), PluginHandle);
     Say("TTBEvent_Init(\"" + path + "\", " + Hex(PluginHandle) + ") -> " + Hex(initResult));

@@ -1,0 +1,235 @@
+// KeepTitle=1 under Wine, against retitler.exe in another process: how soon
+// a name comes back after its program retitles the window, and what keeping
+// names costs the host's thread, side by side with the same host keeping
+// none.
+#include "../retitler/Retitler.h"
+#include "BenchReport.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+double CpuSeconds() {
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto seconds = [](const FILETIME& t) {
+        return (static_cast<double>(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+// What the host's loop did for a while: how long, how many messages woke it,
+// how much CPU the process used.
+struct LoopRun {
+    DWORD ms = 0;
+    long messages = 0;
+    double cpuSeconds = 0;
+    double CpuPercent() const { return ms ? cpuSeconds * 100.0 / (ms / 1000.0) : 0; }
+    double WakeUpsPerSecond() const { return ms ? messages * 1000.0 / ms : 0; }
+};
+
+// The host's loop, as a resident host runs it, until `done` or `ms` is up.
+LoopRun HostLoop(DWORD ms, const std::function<bool()>& done = {}) {
+    LoopRun run;
+    const double cpu = CpuSeconds();
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ++run.messages;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        const DWORD elapsed = GetTickCount() - start;
+        if ((done && done()) || elapsed >= ms) break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_ALLINPUT);
+    }
+    run.ms = GetTickCount() - start;
+    run.cpuSeconds = CpuSeconds() - cpu;
+    return run;
+}
+
+std::wstring TitleOf(HWND window) {
+    wchar_t text[512];
+    const int length = GetWindowTextW(window, text, 512);
+    return std::wstring(text, length > 0 ? length : 0);
+}
+
+// The person at the keyboard: answers each dialog of the host's thread with
+// the next name and Enter.
+struct Answers {
+    DWORD hostThread;
+    std::vector<std::wstring> names;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
+    wchar_t cls[16];
+    if (IsWindowVisible(window) && GetClassNameW(window, cls, 16) && !wcscmp(cls, L"#32770")) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD WINAPI AnswerDialogs(void* p) {
+    const auto* answers = static_cast<const Answers*>(p);
+    for (const std::wstring& name : answers->names) {
+        HWND dialog = nullptr;
+        for (int i = 0; i < 1000 && !dialog; ++i) {
+            EnumThreadWindows(answers->hostThread, FindDialog, reinterpret_cast<LPARAM>(&dialog));
+            if (!dialog) Sleep(2);
+        }
+        if (!dialog) return 1;
+        HWND field = FindWindowExW(dialog, nullptr, L"Edit", nullptr);
+        for (wchar_t c : name) SendMessageW(field, WM_CHAR, c, 1);
+        PostMessageW(field, WM_KEYDOWN, VK_RETURN, 1);
+        for (int i = 0; i < 1000 && IsWindow(dialog); ++i) Sleep(2);
+    }
+    return 0;
+}
+
+// Names each window through the dialog, as a middle click on its title bar
+// does: `name` and the window's number when there are several.
+bool NameWindows(const PluginExports& plugin, const retitler::Program& program,
+                 const std::wstring& name) {
+    Answers answers = {GetCurrentThreadId(), {}};
+    for (int i = 0; i < program.count(); ++i) {
+        answers.names.push_back(program.count() == 1 ? name : name + std::to_wstring(i + 1));
+    }
+    HANDLE person = CreateThread(nullptr, 0, AnswerDialogs, &answers, 0, nullptr);
+    const UINT hmouse =
+        RegisterWindowMessageA(HostMessageNames[static_cast<int>(HostMessage::HMouseAction)]);
+    for (int i = 0; i < program.count(); ++i) {
+        plugin.WindowsHook(hmouse, WM_NCMBUTTONDOWN,
+                           reinterpret_cast<HostLParam>(program.window(i)));
+    }
+    WaitForSingleObject(person, INFINITE);
+    CloseHandle(person);
+    for (int i = 0; i < program.count(); ++i) {
+        if (TitleOf(program.window(i)) != answers.names[i]) return false;
+    }
+    return true;
+}
+
+// How long the host's window takes to answer, asked every 20 ms from a
+// thread of its own: the longest wait.
+struct AnswerProbe {
+    HWND window;
+    volatile LONG stop = 0;
+    DWORD longest = 0;
+    static DWORD WINAPI Run(void* p) {
+        auto* self = static_cast<AnswerProbe*>(p);
+        while (!self->stop) {
+            const DWORD asked = GetTickCount();
+            DWORD_PTR ignored;
+            SendMessageTimeoutW(self->window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
+            self->longest = std::max(self->longest, GetTickCount() - asked);
+            Sleep(20);
+        }
+        return 0;
+    }
+};
+
+DWORD LongestAnswerDuring(HWND hostWindow, DWORD ms) {
+    AnswerProbe probe = {hostWindow};
+    HANDLE thread = CreateThread(nullptr, 0, AnswerProbe::Run, &probe, 0, nullptr);
+    HostLoop(ms);
+    InterlockedExchange(&probe.stop, 1);
+    HostLoop(10000, [&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
+    CloseHandle(thread);
+    return probe.longest;
+}
+
+HWND MakeHostWindow() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"NuperoBenchHost";
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, wc.lpszClassName, L"Bench host", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                           nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+}  // namespace
+
+void KeptNameFigures(const PluginExports& plugin, const std::string& dir) {
+    const std::string settingsDir = dir + "bench-kept\\";
+    CreateDirectoryA(settingsDir.c_str(), nullptr);
+    if (FILE* ini = std::fopen((settingsDir + "NuperoForTTB.ini").c_str(), "wb")) {
+        std::fputs("[OPTION]\r\nKeepTitle=1\r\n", ini);
+        std::fclose(ini);
+    }
+    plugin.Init(ToHostText(settingsDir + "NuperoForTTB.dll", CP_ACP).c_str(), 1);
+    const HWND hostWindow = MakeHostWindow();
+    std::printf("\nKeepTitle=1, against retitler.exe (a round every 250 ms):\n");
+
+    // The yardsticks: the same host keeping no name.
+    const LoopRun idle = HostLoop(5000);
+    std::printf("%-44s %10.3f %%      %.1f wake-ups/s\n", "host CPU, no name kept (5 s)",
+                idle.CpuPercent(), idle.WakeUpsPerSecond());
+    const DWORD idleAnswer = LongestAnswerDuring(hostWindow, 1000);
+    std::printf("%-44s %10lu ms\n", "host's longest answer, no name kept", idleAnswer);
+
+    // A name back after its program's change, over 100 changes at random
+    // moments within a round.
+    {
+        retitler::Program program(1, L"Bench retitler", true);
+        if (!NameWindows(plugin, program, L"Kept name")) std::printf("naming FAILED\n");
+        std::vector<long> latencies;
+        srand(1);
+        for (int i = 0; i < 100; ++i) {
+            HostLoop(static_cast<DWORD>(rand() % 250));
+            program.SetOwnTitle(L"Own title " + std::to_wstring(i));
+            HostLoop(2000, [&] { return TitleOf(program.window()) == L"Kept name"; });
+            latencies.push_back(program.GivenBackMs());
+        }
+        std::sort(latencies.begin(), latencies.end());
+        const bool all = latencies.front() >= 0;
+        std::printf("%-44s %10ld ms     p10 %ld, p90 %ld, min %ld\n", "change -> name back: median",
+                    latencies[50], latencies[10], latencies[90], latencies[0]);
+        Report("change -> name back, median (100 changes)", all ? latencies[50] : 1e9, "ms", 150);
+        Report("change -> name back, max (100 changes)", all ? latencies[99] : 1e9, "ms", 500);
+
+        // A program that retitles itself in a loop for 10 s.
+        const long setsBefore = program.OutsideSets();
+        program.Fight(10000);
+        const LoopRun fight = HostLoop(10000);
+        HostLoop(2000, [&] { return TitleOf(program.window()) == L"Kept name"; });
+        const long ownSets = program.OwnSets();
+        std::printf("%-44s %10ld       %ld names given back, %.1f a second\n",
+                    "fighting program: its own titles", ownSets, program.OutsideSets() - setsBefore,
+                    (program.OutsideSets() - setsBefore) * 1000.0 / fight.ms);
+        Report("host CPU against it (10 s)", fight.CpuPercent(), "%", 2);
+        Report("its title after the fight is the name",
+               TitleOf(program.window()) == L"Kept name" ? 1 : 0, "yes", 1, false);
+
+        // A program that stops reading its messages, past the 5 s after
+        // which Windows counts it hung, with its own title up.
+        program.SetOwnTitle(L"Own title, then stuck");
+        program.Hang(7000);
+        const DWORD hungAnswer = LongestAnswerDuring(hostWindow, 7000);
+        Report("host's longest answer, hung program kept", hungAnswer, "ms", 100);
+        HostLoop(3000, [&] { return TitleOf(program.window()) == L"Kept name"; });
+        Report("its name back once it answers", TitleOf(program.window()) == L"Kept name" ? 1 : 0,
+               "yes", 1, false);
+    }
+
+    // 64 names kept, their programs quiet.
+    retitler::Program many(64, L"Bench quiet", true);
+    plugin.Init(ToHostText(settingsDir + "NuperoForTTB.dll", CP_ACP).c_str(), 1);
+    if (!NameWindows(plugin, many, L"Quiet ")) std::printf("naming FAILED\n");
+    HostLoop(500);
+    const LoopRun quiet = HostLoop(10000);
+    Report("host CPU, 64 names kept, quiet (10 s)", quiet.CpuPercent(), "%", 0.5);
+    Report("  wake-ups a second", quiet.WakeUpsPerSecond(), "/s", 4);
+
+    DestroyWindow(hostWindow);
+    DeleteFileA((settingsDir + "NuperoForTTB.ini").c_str());
+    RemoveDirectoryA(settingsDir.c_str());
+}
