@@ -13,9 +13,8 @@ public:
     ThreadTimer(const ThreadTimer&) = delete;
     ThreadTimer& operator=(const ThreadTimer&) = delete;
 
-    bool Running() const { return id_ != 0; }
-    // Calls `tick` every `periodMs` until stopped; true when it runs. On the
-    // thread that stops it.
+    // Calls `tick` every `periodMs` until stopped, which must happen on the
+    // same thread; true when it runs (already running counts).
     bool Start(UINT periodMs, TIMERPROC tick);
     // A timer that cannot be killed runs on: the next Stop tries again.
     void Stop();

@@ -55,6 +55,14 @@ struct FakeSystem {
     }
 };
 
+// Windows 1 to `count`, each showing "Own" and kept as "Name".
+void KeepWindows(KeptNames& names, FakeSystem& system, int count) {
+    for (int i = 1; i <= count; ++i) {
+        system.Show(Window(i), L"Own");
+        names.Keep(Window(i), L"Name", L"Own");
+    }
+}
+
 TEST(KeptNames, AKeptWindowKeepsItsPlaceAndItsOwnTitleWhenRenamedAgain) {
     KeptNames names;
     names.Keep(Window(1), L"Mail", L"Inbox - Browser");
@@ -131,10 +139,7 @@ TEST(KeptNamesRound, OnlyWindowsThatLostTheirNameAreSentItAndTheirTitleIsNotedAs
 TEST(KeptNamesRound, AWindowGoneOrOwnedAnewIsForgottenAndTheRestStillServed) {
     KeptNames names;
     FakeSystem system;
-    for (int i = 1; i <= 4; ++i) {
-        system.Show(Window(i), L"Own");
-        names.Keep(Window(i), L"Name", L"Own");
-    }
+    KeepWindows(names, system, 4);
     system.owners.erase(2);            // destroyed
     system.owners[3] = Window(3, 99);  // the handle value now another thread's
     names.Round(system, 50);
@@ -147,10 +152,7 @@ TEST(KeptNamesRound, AWindowGoneOrOwnedAnewIsForgottenAndTheRestStillServed) {
 TEST(KeptNamesRound, ARoundWaitsNoLongerThanItsBudgetAndTheNextStartsWhereItStopped) {
     KeptNames names;
     FakeSystem system;
-    for (int i = 1; i <= 4; ++i) {
-        system.Show(Window(i), L"Own");
-        names.Keep(Window(i), L"Name", L"Own");
-    }
+    KeepWindows(names, system, 4);
     system.sendCostMs[1] = 1000;  // does not answer
     names.Round(system, 50);
     ASSERT_EQ(system.sends.size(), 1u) << "no budget left after the first";
@@ -168,10 +170,7 @@ TEST(KeptNamesRound, ARoundWaitsNoLongerThanItsBudgetAndTheNextStartsWhereItStop
 TEST(KeptNamesRound, ARoundEndsWhenASendChangedTheTable) {
     KeptNames names;
     FakeSystem system;
-    for (int i = 1; i <= 3; ++i) {
-        system.Show(Window(i), L"Own");
-        names.Keep(Window(i), L"Name", L"Own");
-    }
+    KeepWindows(names, system, 3);
     system.duringSend = [&] { names.ReleaseAll(); };
     names.Round(system, 50);
     EXPECT_EQ(system.sends.size(), 1u);

@@ -1,9 +1,8 @@
 #include "KeptNameDriver.h"
 
+#include "../../tools/probes/HostProbes.h"
 #include "DialogDriver.h"
 #include "TestWindows.h"
-
-#include <algorithm>
 
 bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
     const DWORD start = GetTickCount();
@@ -59,29 +58,10 @@ std::vector<std::string> RenameThroughDialogs(PluginExports& plugin,
     return driver.Finish();
 }
 
-AnswerProbe::AnswerProbe(HWND hostWindow) : window_(hostWindow) {
-    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-}
-
-DWORD AnswerProbe::Stop() {
-    if (thread_) {
-        InterlockedExchange(&stop_, 1);
-        // The last question may be waiting for the host's thread.
-        PumpUntil([&] { return WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0; }, 5000);
-        CloseHandle(thread_);
-        thread_ = nullptr;
-    }
-    return longest_;
-}
-
-DWORD WINAPI AnswerProbe::Run(void* p) {
-    auto* self = static_cast<AnswerProbe*>(p);
-    while (!self->stop_) {
-        const DWORD asked = GetTickCount();
-        DWORD_PTR ignored;
-        SendMessageTimeoutW(self->window_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
-        self->longest_ = std::max(self->longest_, GetTickCount() - asked);
-        Sleep(20);
-    }
-    return 0;
+DWORD LongestAnswerDuring(HWND hostWindow, DWORD ms) {
+    AnswerProbe probe(hostWindow);
+    PumpFor(ms);
+    probe.Stop();
+    PumpUntil([&] { return probe.Finished(); }, 15000);
+    return probe.LongestMs();
 }

@@ -39,22 +39,6 @@ std::vector<std::string> RenameThroughDialogs(PluginExports& plugin,
                                               const std::wstring& typed, UINT key = VK_RETURN,
                                               const std::function<void()>& beforeKey = {});
 
-// How long the host's window takes to answer, asked every 20 ms from a thread
-// of its own while the host's thread reads its messages.
-class AnswerProbe {
-public:
-    explicit AnswerProbe(HWND hostWindow);
-    ~AnswerProbe() { Stop(); }
-    AnswerProbe(const AnswerProbe&) = delete;
-    AnswerProbe& operator=(const AnswerProbe&) = delete;
-    // The longest wait seen, in ms.
-    DWORD Stop();
-
-private:
-    static DWORD WINAPI Run(void* self);
-
-    HWND window_;
-    HANDLE thread_ = nullptr;
-    volatile LONG stop_ = 0;
-    DWORD longest_ = 0;
-};
+// The longest the host's window took to answer, asked every 20 ms from a
+// thread of its own, while this thread read its messages for `ms`.
+DWORD LongestAnswerDuring(HWND hostWindow, DWORD ms);

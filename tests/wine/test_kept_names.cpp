@@ -205,10 +205,8 @@ TEST_F(KeptNameTest, AFightingProgramGetsItsNameBackAtMostTenTimesASecondAndEnds
     HostWindow host(L"Host");
     Rename(program.window(), L"Calm");
     const long setsBefore = program.OutsideSets();
-    AnswerProbe probe(host.hwnd());
     program.Fight(1200);
-    PumpFor(1200);
-    const DWORD longest = probe.Stop();
+    const DWORD longest = LongestAnswerDuring(host.hwnd(), 1200);
     EXPECT_TRUE(TitleBecomes(program.window(), L"Calm"));
     const long givenBack = program.OutsideSets() - setsBefore;
     std::printf("fought for 1.2 s: name given back %ld times; the host answered within %lu ms\n",
@@ -223,10 +221,8 @@ TEST_F(KeptNameTest, AProgramThatDoesNotAnswerNeverHoldsTheHostAndGetsItsNameLat
     HostWindow host(L"Host");
     Rename(program.window(), L"Named");
     program.SetOwnTitle(L"Own, then stuck");
-    AnswerProbe probe(host.hwnd());
     program.Hang(900);
-    PumpFor(700);
-    const DWORD longest = probe.Stop();
+    const DWORD longest = LongestAnswerDuring(host.hwnd(), 700);
     EXPECT_EQ(WindowText(program.window()), L"Own, then stuck");
     EXPECT_LE(longest, 100u) << "the host waited on a program that did not answer";
     EXPECT_TRUE(TitleBecomes(program.window(), L"Named", 2000));

@@ -2,6 +2,7 @@
 // a name comes back after its program retitles the window, and what keeping
 // names costs the host's thread, side by side with the same host keeping
 // none.
+#include "../probes/HostProbes.h"
 #include "../retitler/Retitler.h"
 #include "BenchReport.h"
 
@@ -15,13 +16,14 @@
 
 namespace {
 
-double CpuSeconds() {
+// The process's CPU time so far, in 100 ns units.
+ULONGLONG CpuTime() {
     FILETIME created, exited, kernel, user;
     GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto seconds = [](const FILETIME& t) {
-        return (static_cast<double>(t.dwHighDateTime) * 4294967296.0 + t.dwLowDateTime) / 1e7;
+    auto units = [](const FILETIME& t) {
+        return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
     };
-    return seconds(kernel) + seconds(user);
+    return units(kernel) + units(user);
 }
 
 // What the host's loop did for a while: how long, how many messages woke it,
@@ -29,15 +31,15 @@ double CpuSeconds() {
 struct LoopRun {
     DWORD ms = 0;
     long messages = 0;
-    double cpuSeconds = 0;
-    double CpuPercent() const { return ms ? cpuSeconds * 100.0 / (ms / 1000.0) : 0; }
+    ULONGLONG cpu = 0;  // 100 ns units
+    double CpuPercent() const { return ms ? cpu / 1e4 * 100.0 / ms : 0; }
     double WakeUpsPerSecond() const { return ms ? messages * 1000.0 / ms : 0; }
 };
 
 // The host's loop, as a resident host runs it, until `done` or `ms` is up.
 LoopRun HostLoop(DWORD ms, const std::function<bool()>& done = {}) {
     LoopRun run;
-    const double cpu = CpuSeconds();
+    const ULONGLONG cpu = CpuTime();
     const DWORD start = GetTickCount();
     for (;;) {
         MSG msg;
@@ -51,7 +53,7 @@ LoopRun HostLoop(DWORD ms, const std::function<bool()>& done = {}) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_ALLINPUT);
     }
     run.ms = GetTickCount() - start;
-    run.cpuSeconds = CpuSeconds() - cpu;
+    run.cpu = CpuTime() - cpu;
     return run;
 }
 
@@ -68,23 +70,11 @@ struct Answers {
     std::vector<std::wstring> names;
 };
 
-BOOL CALLBACK FindDialog(HWND window, LPARAM found) {
-    wchar_t cls[16];
-    if (IsWindowVisible(window) && GetClassNameW(window, cls, 16) && !wcscmp(cls, L"#32770")) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 DWORD WINAPI AnswerDialogs(void* p) {
     const auto* answers = static_cast<const Answers*>(p);
     for (const std::wstring& name : answers->names) {
         HWND dialog = nullptr;
-        for (int i = 0; i < 1000 && !dialog; ++i) {
-            EnumThreadWindows(answers->hostThread, FindDialog, reinterpret_cast<LPARAM>(&dialog));
-            if (!dialog) Sleep(2);
-        }
+        for (int i = 0; i < 1000 && !(dialog = VisibleDialogOf(answers->hostThread)); ++i) Sleep(2);
         if (!dialog) return 1;
         HWND field = FindWindowExW(dialog, nullptr, L"Edit", nullptr);
         for (wchar_t c : name) SendMessageW(field, WM_CHAR, c, 1);
@@ -117,33 +107,12 @@ bool NameWindows(const PluginExports& plugin, const retitler::Program& program,
     return true;
 }
 
-// How long the host's window takes to answer, asked every 20 ms from a
-// thread of its own: the longest wait.
-struct AnswerProbe {
-    HWND window;
-    volatile LONG stop = 0;
-    DWORD longest = 0;
-    static DWORD WINAPI Run(void* p) {
-        auto* self = static_cast<AnswerProbe*>(p);
-        while (!self->stop) {
-            const DWORD asked = GetTickCount();
-            DWORD_PTR ignored;
-            SendMessageTimeoutW(self->window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &ignored);
-            self->longest = std::max(self->longest, GetTickCount() - asked);
-            Sleep(20);
-        }
-        return 0;
-    }
-};
-
 DWORD LongestAnswerDuring(HWND hostWindow, DWORD ms) {
-    AnswerProbe probe = {hostWindow};
-    HANDLE thread = CreateThread(nullptr, 0, AnswerProbe::Run, &probe, 0, nullptr);
+    AnswerProbe probe(hostWindow);
     HostLoop(ms);
-    InterlockedExchange(&probe.stop, 1);
-    HostLoop(10000, [&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; });
-    CloseHandle(thread);
-    return probe.longest;
+    probe.Stop();
+    HostLoop(15000, [&] { return probe.Finished(); });
+    return probe.LongestMs();
 }
 
 HWND MakeHostWindow() {

@@ -6,6 +6,7 @@
 //   sample-host.exe --script [--plugin PATH]   an unattended session, printed
 //   ... --script --screenshot DIR              also saves host.bmp and dialog.bmp
 #include "../../plugin/HostAbi.h"
+#include "../probes/HostProbes.h"
 #include "../retitler/Retitler.h"
 #include "HostServices.h"
 
@@ -300,22 +301,10 @@ struct TypedAnswer {
     DWORD enterPressedAt = 0;  // GetTickCount()
 };
 
-BOOL CALLBACK FindDialog(HWND hwnd, LPARAM found) {
-    wchar_t cls[16];
-    if (IsWindowVisible(hwnd) && GetClassNameW(hwnd, cls, 16) && !wcscmp(cls, L"#32770")) {
-        *reinterpret_cast<HWND*>(found) = hwnd;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 DWORD WINAPI TypeIntoDialog(void* param) {
     auto* answer = static_cast<TypedAnswer*>(param);
     HWND dialog = nullptr;
-    for (int i = 0; i < 1000 && !dialog; ++i) {
-        EnumThreadWindows(answer->hostThread, FindDialog, reinterpret_cast<LPARAM>(&dialog));
-        if (!dialog) Sleep(10);
-    }
+    for (int i = 0; i < 1000 && !(dialog = VisibleDialogOf(answer->hostThread)); ++i) Sleep(10);
     if (!dialog) {
         Say("  person: no dialog appeared");
         return 1;
