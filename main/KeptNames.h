@@ -65,26 +65,32 @@ public:
         return i < 0 ? nullptr : &entries_[i];
     }
 
-    // Keeps `name` for the window. A window kept already keeps its place and
-    // its own title; a new one starts with `titleBefore` as its own.
-    void Keep(const WindowIdentity& id, const wchar_t* name, const wchar_t* titleBefore) {
+    // Keeps `name` for the window, whose title is `titleNow`: a new window's
+    // own title, and a kept one's newest own title unless it shows its name
+    // (its program may have retitled it since the last round). A window kept
+    // already keeps its place.
+    void Keep(const WindowIdentity& id, const wchar_t* name, const wchar_t* titleNow) {
         ++changes_;
         int i = IndexOf(id);
         if (i < 0) {
             if (count_ == MaxKept) RemoveAt(0);
             i = count_++;
             entries_[i].id = id;
-            CopyTitle(entries_[i].ownTitle, titleBefore);
+            CopyTitle(entries_[i].ownTitle, titleNow);
+        } else {
+            NoteOwnTitle(entries_[i], titleNow);
         }
         CopyTitle(entries_[i].name, name);
     }
 
-    // Forgets the window's name; its own title goes to `ownTitle`. False when
-    // it had none.
-    bool Release(const WindowIdentity& id, wchar_t (&ownTitle)[NameUnits]) {
+    // Forgets the window's name; the title its program set last goes to
+    // `ownTitle`: `titleNow`, unless that is the name. False when it had none.
+    bool Release(const WindowIdentity& id, const wchar_t* titleNow,
+                 wchar_t (&ownTitle)[NameUnits]) {
         const int i = IndexOf(id);
         if (i < 0) return false;
         ++changes_;
+        NoteOwnTitle(entries_[i], titleNow);
         CopyTitle(ownTitle, entries_[i].ownTitle);
         RemoveAt(i);
         return true;
@@ -144,6 +150,10 @@ public:
     }
 
 private:
+    static void NoteOwnTitle(KeptName& kept, const wchar_t* titleNow) {
+        if (!SameText(titleNow, kept.name)) CopyTitle(kept.ownTitle, titleNow);
+    }
+
     int IndexOf(const WindowIdentity& id) {
         for (int i = 0; i < count_; ++i) {
             if (entries_[i].id.window != id.window) continue;

@@ -68,19 +68,23 @@ void CALLBACK RunRound(HWND, UINT, UINT_PTR, DWORD) {
 
 void GiveKeptName(HWND window, const wchar_t* name) {
     const keeper::WindowIdentity id = IdentityOf(window);
-    // The title its program set, the way back, unless the name replaces one
-    // kept already.
-    wchar_t titleBefore[keeper::ReadUnits] = {};
-    if (id.thread != 0 && !Names.Find(id)) ReadStoredTitle(window, titleBefore, keeper::ReadUnits);
-    // Kept before it is sent: the send may run the host's code, which may
-    // release every name.
-    if (id.thread != 0 && Rounds.Start(RoundPeriodMs, RunRound)) Names.Keep(id, name, titleBefore);
+    if (id.thread != 0) {
+        // What its program set, the way back.
+        wchar_t titleNow[keeper::ReadUnits];
+        ReadStoredTitle(window, titleNow, keeper::ReadUnits);
+        // Kept before it is sent: the send may run the host's code, which may
+        // release every name.
+        if (Rounds.Start(RoundPeriodMs, RunRound)) Names.Keep(id, name, titleNow);
+    }
     SendWindowTitle(window, name);
 }
 
 bool GiveBackOwnTitle(HWND window) {
+    // Its program may have retitled it since the last round.
+    wchar_t titleNow[keeper::ReadUnits];
+    ReadStoredTitle(window, titleNow, keeper::ReadUnits);
     wchar_t ownTitle[keeper::NameUnits];
-    const bool kept = Names.Release(IdentityOf(window), ownTitle);
+    const bool kept = Names.Release(IdentityOf(window), titleNow, ownTitle);
     StopWhenNoneKept();
     if (kept) SendWindowTitle(window, ownTitle);
     return kept;

@@ -17,9 +17,10 @@ WindowIdentity Window(std::uintptr_t handle, std::uint32_t thread = 10) {
     return {handle, thread, 20};
 }
 
-std::wstring Own(KeptNames& names, const WindowIdentity& id) {
+// What a release gives back, the window showing `titleNow`.
+std::wstring Own(KeptNames& names, const WindowIdentity& id, const wchar_t* titleNow) {
     wchar_t own[keeper::NameUnits];
-    return names.Release(id, own) ? own : L"(not kept)";
+    return names.Release(id, titleNow, own) ? own : L"(not kept)";
 }
 
 // The system as a round sees it: titles that programs set, windows that go,
@@ -67,12 +68,23 @@ TEST(KeptNames, AKeptWindowKeepsItsPlaceAndItsOwnTitleWhenRenamedAgain) {
     KeptNames names;
     names.Keep(Window(1), L"Mail", L"Inbox - Browser");
     names.Keep(Window(2), L"Build", L"bash");
-    names.Keep(Window(1), L"Post", L"Mail");  // renamed while kept
+    names.Keep(Window(1), L"Post", L"Mail");  // renamed while it shows its name
     ASSERT_EQ(names.Count(), 2);
     EXPECT_STREQ(names.At(0).name, L"Post");
-    EXPECT_EQ(Own(names, Window(1)), L"Inbox - Browser");
-    EXPECT_EQ(Own(names, Window(1)), L"(not kept)");
+    EXPECT_EQ(Own(names, Window(1), L"Post"), L"Inbox - Browser");
+    EXPECT_EQ(Own(names, Window(1), L"Post"), L"(not kept)");
     EXPECT_EQ(names.Count(), 1);
+}
+
+// A program's title not yet seen by a round is its newest own title all the
+// same, at a rename and at the release.
+TEST(KeptNames, TheTitleShownAtARenameOrReleaseIsTheProgramsNewestUnlessItIsTheName) {
+    KeptNames names;
+    names.Keep(Window(1), L"Mail", L"Inbox (1)");
+    names.Keep(Window(1), L"Post", L"Inbox (2)");
+    EXPECT_EQ(Own(names, Window(1), L"Post"), L"Inbox (2)");
+    names.Keep(Window(1), L"Mail", L"Inbox (3)");
+    EXPECT_EQ(Own(names, Window(1), L"Inbox (4)"), L"Inbox (4)");
 }
 
 TEST(KeptNames, TheWindowKeptLongestIsReleasedFirstWhenTheTableIsFull) {
@@ -97,7 +109,7 @@ TEST(KeptNames, AHandleValueOwnedByAnotherThreadIsAnotherWindow) {
     names.Keep(Window(7, 10), L"Name", L"Old program's");
     names.Keep(Window(7, 12), L"Other", L"New program's");
     EXPECT_EQ(names.Count(), 1);
-    EXPECT_EQ(Own(names, Window(7, 12)), L"New program's");
+    EXPECT_EQ(Own(names, Window(7, 12), L"Other"), L"New program's");
 }
 
 TEST(KeptNames, TitlesAreCutToANameAndNeverInsideASurrogatePair) {
@@ -132,8 +144,8 @@ TEST(KeptNamesRound, OnlyWindowsThatLostTheirNameAreSentItAndTheirTitleIsNotedAs
     // Its name back: the next round sends nothing, not even for its own change.
     names.Round(system, 50);
     EXPECT_EQ(system.sends.size(), 1u);
-    EXPECT_EQ(Own(names, Window(2)), L"Retitled by its program");
-    EXPECT_EQ(Own(names, Window(1)), L"Before 1");
+    EXPECT_EQ(Own(names, Window(2), L"Mine"), L"Retitled by its program");
+    EXPECT_EQ(Own(names, Window(1), L"Quiet"), L"Before 1");
 }
 
 TEST(KeptNamesRound, AWindowGoneOrOwnedAnewIsForgottenAndTheRestStillServed) {
