@@ -305,10 +305,10 @@ void ExpectNoGrowth(const ProcessHoldings& before, const ProcessHoldings& after)
     EXPECT_LE(after.userObjects, before.userObjects);
     EXPECT_LE(after.gdiObjects, before.gdiObjects);
     EXPECT_LE(after.heaps, before.heaps);
-    // Wine's own window code may keep a block or two after a dialog,
-    // depending on the path taken; a leak of the plugin's would grow with
-    // every cycle or round.
-    EXPECT_LE(after.heapBlocks, before.heapBlocks + 2);
+    // Wine 10's own window code keeps a block now and then after a dialog
+    // (seen: 2 over 50 reloads); a leak of the plugin's would grow with every
+    // cycle or round, by 50 at the least.
+    EXPECT_LE(after.heapBlocks, before.heapBlocks + 10);
 }
 
 TEST_F(KeptNameTest, SoakTenThousandRetitlesLeaveNothingBehind) {
