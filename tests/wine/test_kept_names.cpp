@@ -402,9 +402,13 @@ TEST_P(KeptNamesHostLeavesTest, NothingOfThePluginsRunsAfterwards) {
     HostWindow host(L"Host");
     auto plugin = std::make_unique<LoadedPlugin>();
     ASSERT_EQ(plugin->Init(ToHost(dir.path() + "NuperoForTTB.dll").c_str(), 1), ExpectedTrue);
+    bool runsAfterUnload = false;
     auto leave = [&] {
         if (unloads) {
             plugin->Unload();
+            // From its own loop the host may take its time to free the
+            // library: nothing of the plugin's runs meanwhile.
+            if (!c.underDialog) runsAfterUnload = ThreadTimerRuns();
             FreeLibrary(plugin->module);
             plugin->module = nullptr;
         }
@@ -431,6 +435,7 @@ TEST_P(KeptNamesHostLeavesTest, NothingOfThePluginsRunsAfterwards) {
     }
     EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
     if (!c.underDialog) leave();
+    EXPECT_FALSE(runsAfterUnload) << "rounds went on after the unload";
 
     MSG quit;
     EXPECT_EQ(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE, quits);
