@@ -163,16 +163,10 @@ TEST_F(KeptNameTest, WhileTheDialogIsOpenTheNameStillComesBackAndOkReplacesIt) {
 TEST_F(KeptNameTest, ADialogOpenedBeforeTheSwitchWentOffSetsTheTitleButKeepsNothing) {
     retitler::Program program(1, L"Mailer");
     HostWindow host(L"Host");
-    DialogDriver driver([&](DialogDriver& d) {
-        HWND dialog = d.WaitForDialog();
-        host.Send([&] { plugin.Execute(0, 0); });  // the host's menu, under the dialog
-        d.Type(dialog, L"Letters");
-        d.Press(dialog, VK_RETURN);
-        d.WaitClosed(dialog);
-    });
-    plugin.WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDOWN,
-                       reinterpret_cast<HostLParam>(program.window()));
-    EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
+    // The host's menu, under the dialog: the switch goes off.
+    EXPECT_EQ(RenameThroughDialogs(plugin, {program.window()}, L"Letters", VK_RETURN,
+                                   [&] { host.Send([&] { plugin.Execute(0, 0); }); }),
+              std::vector<std::string>{});
     EXPECT_EQ(WindowText(program.window()), L"Letters");
     program.SetOwnTitle(L"Inbox - Mailer");
     EXPECT_FALSE(ThreadTimerRuns());
@@ -365,15 +359,8 @@ TEST(KeptNamesSoak, FiftyReloadsWithNamesKeptLeaveNothingBehind) {
 TEST_F(PluginTest, WithoutKeepTitleANameIsGivenOnceAndNothingRuns) {
     ASSERT_EQ(InitWithSettings("[OPTION]\r\nStartMode=1\r\n"), ExpectedTrue);
     retitler::Program program(1, L"Plain");
-    DialogDriver driver([](DialogDriver& d) {
-        HWND dialog = d.WaitForDialog();
-        d.Type(dialog, L"Once");
-        d.Press(dialog, VK_RETURN);
-        d.WaitClosed(dialog);
-    });
-    plugin.WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDOWN,
-                       reinterpret_cast<HostLParam>(program.window()));
-    EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
+    EXPECT_EQ(RenameThroughDialogs(plugin, {program.window()}, L"Once"),
+              std::vector<std::string>{});
     EXPECT_EQ(WindowText(program.window()), L"Once");
     program.SetOwnTitle(L"Own again");
     EXPECT_FALSE(ThreadTimerRuns());
