@@ -11,10 +11,11 @@ namespace keeper {
 // A user renames a handful of windows; a bound keeps every round short.
 constexpr int MaxKept = 64;
 // A name is what the dialog's field holds, at most 255 units; a program's own
-// title is kept to as much.
+// title, and what a window is shown, are kept to as much.
 constexpr int NameUnits = 256;  // with the terminator
-// A title read one unit longer than any name can tell a longer one apart.
-constexpr int ReadUnits = NameUnits + 1;
+// A title read this long tells one longer than any name apart, and holds the
+// title we gave with as much again that its program built around it.
+constexpr int ReadUnits = 2 * NameUnits;
 
 // Which window: its handle, and the thread and process that own it, so that
 // a later window given the same handle value is never taken for it.
@@ -29,10 +30,19 @@ struct WindowIdentity {
 
 struct KeptName {
     WindowIdentity id;
+    // As typed: the user edits this, never what it shows.
     wchar_t name[NameUnits];
     // What the window's program set last: the title before the first rename,
-    // then each title of its own seen since. The way back when released.
+    // then each title of its own seen since. The way back when released, and
+    // what a placeholder in the name stands for.
     wchar_t ownTitle[NameUnits];
+    // The title we give the window: the name, with the own title in place of
+    // each placeholder.
+    wchar_t shown[NameUnits];
+    // The title given before `shown`, and the own title it was made from: a
+    // send that timed out may still arrive, and a program may build on it.
+    wchar_t shownBefore[NameUnits];
+    wchar_t ownTitleBefore[NameUnits];
 };
 
 inline bool SameText(const wchar_t* a, const wchar_t* b) {
@@ -42,13 +52,143 @@ inline bool SameText(const wchar_t* a, const wchar_t* b) {
     return false;
 }
 
+inline int Length(const wchar_t* text) {
+    int n = 0;
+    while (text[n] != L'\0') ++n;
+    return n;
+}
+
+inline bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// The units of the character at `text`: a surrogate pair goes whole.
+inline int CharacterUnits(const wchar_t* text) {
+    return IsHighSurrogate(text[0]) && text[1] >= 0xDC00 && text[1] <= 0xDFFF ? 2 : 1;
+}
+
+// Builds a title of at most NameUnits - 1 units; what does not fit is cut,
+// never inside a surrogate pair.
+class TitleBuilder {
+public:
+    explicit TitleBuilder(wchar_t (&out)[NameUnits]) : out_(out) { out_[0] = L'\0'; }
+    void Append(const wchar_t* text, int count) {
+        int n = count < NameUnits - 1 - length_ ? count : NameUnits - 1 - length_;
+        if (n < count && n > 0 && IsHighSurrogate(text[n - 1])) --n;
+        for (int i = 0; i < n; ++i) out_[length_ + i] = text[i];
+        length_ += n;
+        full_ = full_ || n < count;
+        out_[length_] = L'\0';
+    }
+    // Once something was cut, nothing more is added: a later unit would stand
+    // where the cut one belongs.
+    bool Full() const { return full_; }
+    int Length() const { return length_; }
+
+private:
+    wchar_t (&out_)[NameUnits];
+    int length_ = 0;
+    bool full_ = false;
+};
+
 // Copies at most NameUnits - 1 units, never half a surrogate pair.
 inline void CopyTitle(wchar_t (&to)[NameUnits], const wchar_t* from) {
-    int n = 0;
-    for (; n < NameUnits - 1 && from[n] != L'\0'; ++n) to[n] = from[n];
-    const bool cutAfterHighHalf =
-        n == NameUnits - 1 && from[n] != L'\0' && to[n - 1] >= 0xD800 && to[n - 1] <= 0xDBFF;
-    to[cutAfterHighHalf ? n - 1 : n] = L'\0';
+    TitleBuilder(to).Append(from, Length(from));
+}
+
+// "%title%", in any letter case, in a name stands for the window's program's
+// own title: the name follows what the program says.
+constexpr wchar_t Placeholder[] = L"%title%";
+constexpr int PlaceholderUnits = 7;
+
+inline bool PlaceholderAt(const wchar_t* text) {
+    for (int i = 0; i < PlaceholderUnits; ++i) {
+        wchar_t c = text[i];
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c != Placeholder[i]) return false;  // the terminator included
+    }
+    return true;
+}
+
+inline int CountPlaceholders(const wchar_t* name) {
+    int count = 0;
+    for (const wchar_t* p = name; *p != L'\0';) {
+        if (PlaceholderAt(p)) {
+            ++count;
+            p += PlaceholderUnits;
+        } else {
+            ++p;
+        }
+    }
+    return count;
+}
+
+// Blanks around a name whose placeholders stand for nothing: ASCII white
+// space and control codes, and the full-width space typed in Japanese.
+inline bool IsBlank(wchar_t c) { return c <= L' ' || c == 0x3000; }
+
+// The title a name shows with `ownTitle` in place of each placeholder. The
+// user's text is never cut: the program's part is cut to what fits in
+// NameUnits - 1, never inside a surrogate pair. A name without a placeholder
+// is shown as it stands; one whose placeholders stand for nothing (an empty
+// or blank own title) is trimmed of blanks at both ends.
+inline void ShowName(const wchar_t* name, const wchar_t* ownTitle, wchar_t (&shown)[NameUnits]) {
+    const int placeholders = CountPlaceholders(name);
+    if (placeholders == 0) {
+        CopyTitle(shown, name);
+        return;
+    }
+    int ownLength = Length(ownTitle);
+    bool blank = true;
+    for (int i = 0; i < ownLength && blank; ++i) blank = IsBlank(ownTitle[i]);
+    if (blank) ownLength = 0;
+    // A name is never longer than NameUnits - 1 units, so each placeholder
+    // has room for at least its own length.
+    const int userUnits = Length(name) - placeholders * PlaceholderUnits;
+    const int room = userUnits < NameUnits - 1 ? (NameUnits - 1 - userUnits) / placeholders : 0;
+    if (ownLength > room) {
+        ownLength = room > 0 && IsHighSurrogate(ownTitle[room - 1]) ? room - 1 : room;
+    }
+
+    TitleBuilder built(shown);
+    for (const wchar_t* p = name; *p != L'\0';) {
+        if (PlaceholderAt(p)) {
+            built.Append(ownTitle, ownLength);
+            p += PlaceholderUnits;
+        } else {
+            const int units = CharacterUnits(p);
+            built.Append(p, units);
+            p += units;
+        }
+    }
+    if (!blank) return;
+    int begin = 0, end = built.Length();
+    while (begin < end && IsBlank(shown[begin])) ++begin;
+    while (end > begin && IsBlank(shown[end - 1])) --end;
+    for (int i = begin; i < end; ++i) shown[i - begin] = shown[i];
+    shown[end - begin] = L'\0';
+}
+
+// The program's own title, from the title `seen` on a window that was shown
+// `shown`, made from `ownBefore`. A program that builds its title on the one
+// it shows (an editor appending " *", a mark put before it, text around it)
+// built on ours: each `shown` in what it set goes back to the own title it
+// was made from, so that the user's text never piles up.
+inline void OwnTitleFrom(const wchar_t* seen, const wchar_t* shown, const wchar_t* ownBefore,
+                         wchar_t (&own)[NameUnits]) {
+    const int shownLength = Length(shown);
+    const int ownBeforeLength = Length(ownBefore);
+    TitleBuilder built(own);
+    for (const wchar_t* p = seen; *p != L'\0' && !built.Full();) {
+        int matched = 0;
+        while (matched < shownLength && p[matched] == shown[matched]) ++matched;
+        if (shownLength > 0 && matched == shownLength) {
+            built.Append(ownBefore, ownBeforeLength);
+            p += shownLength;
+        } else {
+            const int units = CharacterUnits(p);
+            built.Append(p, units);
+            p += units;
+        }
+    }
 }
 
 // The kept names, in the order they were first kept: the first is the one
@@ -66,32 +206,41 @@ public:
     }
 
     // Keeps `name` for the window, whose title is `titleNow`: a new window's
-    // own title, and a kept one's newest own title unless it shows its name
+    // own title, and a kept one's newest own title unless it shows one of ours
     // (its program may have retitled it since the last round). A window kept
-    // already keeps its place.
-    void Keep(const WindowIdentity& id, const wchar_t* name, const wchar_t* titleNow) {
+    // already keeps its place. The entry says what the window is to show.
+    const KeptName& Keep(const WindowIdentity& id, const wchar_t* name, const wchar_t* titleNow) {
         ++changes_;
         int i = IndexOf(id);
         if (i < 0) {
             if (count_ == MaxKept) RemoveAt(0);
             i = count_++;
-            entries_[i].id = id;
-            CopyTitle(entries_[i].ownTitle, titleNow);
-        } else {
-            NoteOwnTitle(entries_[i], titleNow);
+            KeptName& kept = entries_[i];
+            kept.id = id;
+            CopyTitle(kept.name, name);
+            CopyTitle(kept.ownTitle, titleNow);
+            ShowName(kept.name, kept.ownTitle, kept.shown);
+            CopyTitle(kept.shownBefore, kept.shown);
+            CopyTitle(kept.ownTitleBefore, kept.ownTitle);
+            return kept;
         }
-        CopyTitle(entries_[i].name, name);
+        KeptName& kept = entries_[i];
+        wchar_t own[NameUnits];
+        OwnTitleSeen(kept, titleNow, own);
+        CopyTitle(kept.name, name);
+        Show(kept, own);
+        return kept;
     }
 
     // Forgets the window's name; the title its program set last goes to
-    // `ownTitle`: `titleNow`, unless that is the name. False when it had none.
+    // `ownTitle`: from `titleNow`, unless that is one of ours. False when it
+    // had none.
     bool Release(const WindowIdentity& id, const wchar_t* titleNow,
                  wchar_t (&ownTitle)[NameUnits]) {
         const int i = IndexOf(id);
         if (i < 0) return false;
         ++changes_;
-        NoteOwnTitle(entries_[i], titleNow);
-        CopyTitle(ownTitle, entries_[i].ownTitle);
+        OwnTitleSeen(entries_[i], titleNow, ownTitle);
         RemoveAt(i);
         return true;
     }
@@ -103,18 +252,19 @@ public:
         next_ = 0;
     }
 
-    // One round: each window whose title is not its name gets the name back,
-    // and the title its program set is noted as its own. A window gone is
-    // forgotten. Reads cost nothing to wait for; sends share `budgetMs`, and
-    // a round that runs out of it stops, the next one starting where it
-    // stopped, so that slow programs cannot starve the others.
+    // One round: each window whose title is not the one we gave gets it back,
+    // and the title its program set is noted as its own (a name with a
+    // placeholder then shows the new one). A window gone is forgotten. Reads
+    // cost nothing to wait for; sends share `budgetMs`, and a round that runs
+    // out of it stops, the next one starting where it stopped, so that slow
+    // programs cannot starve the others.
     //
     // System:
     //   void ReadTitle(const WindowIdentity&, wchar_t* out, int count)
     //       the title as the system keeps it; asks no program
     //   bool StillOwned(const WindowIdentity&)  same thread and process
     //   unsigned ElapsedMs()                    since the round began
-    //   void Send(const WindowIdentity&, const wchar_t* name, unsigned timeoutMs)
+    //   void Send(const WindowIdentity&, const wchar_t* title, unsigned timeoutMs)
     //       a send that may run the host's own code, which may change the
     //       table: the round then ends
     template <typename System>
@@ -128,7 +278,7 @@ public:
             wchar_t seen[ReadUnits];
             system.ReadTitle(kept.id, seen, ReadUnits);
             seen[ReadUnits - 1] = L'\0';
-            if (SameText(seen, kept.name)) {
+            if (SameText(seen, kept.shown)) {
                 ++visited, ++i;
                 continue;
             }
@@ -136,22 +286,62 @@ public:
                 RemoveAt(i);
                 continue;
             }
-            CopyTitle(kept.ownTitle, seen);
             const unsigned elapsed = system.ElapsedMs();
             if (elapsed >= budgetMs) {
                 next_ = i;
                 return;
             }
-            system.Send(kept.id, kept.name, budgetMs - elapsed);
-            if (changes_ != changesBefore) return;
+            wchar_t own[NameUnits];
+            OwnTitleSeen(kept, seen, own);
+            Show(kept, own);
+            // A program may set just what the name shows with its title.
+            if (!SameText(seen, kept.shown)) {
+                system.Send(kept.id, kept.shown, budgetMs - elapsed);
+                if (changes_ != changesBefore) return;
+            }
             ++visited, ++i;
         }
         next_ = 0;
     }
 
 private:
-    static void NoteOwnTitle(KeptName& kept, const wchar_t* titleNow) {
-        if (!SameText(titleNow, kept.name)) CopyTitle(kept.ownTitle, titleNow);
+    static bool Contains(const wchar_t* text, const wchar_t* part) {
+        if (*part == L'\0') return false;
+        for (; *text != L'\0'; ++text) {
+            int n = 0;
+            while (part[n] != L'\0' && text[n] == part[n]) ++n;
+            if (part[n] == L'\0') return true;
+        }
+        return false;
+    }
+
+    // The program's own title, from the title `seen` on the window. A title
+    // of ours is none: the own title stays. Where the name follows the own
+    // title, a program may have built on the last title we gave, or on the
+    // one before it (a send that timed out may arrive late).
+    static void OwnTitleSeen(const KeptName& kept, const wchar_t* seen, wchar_t (&own)[NameUnits]) {
+        if (SameText(seen, kept.shown) || SameText(seen, kept.shownBefore)) {
+            CopyTitle(own, kept.ownTitle);
+        } else if (CountPlaceholders(kept.name) == 0) {
+            CopyTitle(own, seen);
+        } else if (Contains(seen, kept.shown)) {
+            OwnTitleFrom(seen, kept.shown, kept.ownTitle, own);
+        } else {
+            OwnTitleFrom(seen, kept.shownBefore, kept.ownTitleBefore, own);
+        }
+    }
+
+    // Takes `own` as the window's own title and shows the name with it; the
+    // title given until now is remembered with the own title it was made from.
+    static void Show(KeptName& kept, const wchar_t (&own)[NameUnits]) {
+        wchar_t shown[NameUnits];
+        ShowName(kept.name, own, shown);
+        if (!SameText(shown, kept.shown)) {
+            CopyTitle(kept.shownBefore, kept.shown);
+            CopyTitle(kept.ownTitleBefore, kept.ownTitle);
+            CopyTitle(kept.shown, shown);
+        }
+        CopyTitle(kept.ownTitle, own);
     }
 
     int IndexOf(const WindowIdentity& id) {

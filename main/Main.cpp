@@ -95,8 +95,12 @@ void ChangeWindowTitle(HWND window) {
     if (!library.Held()) return;
 
     wchar_t title[QueryTextLimit + 1] = {};
-    ReadWindowTitle(window, title, ShownTitleUnits + 1);
-    title[ShownTitleLength(title, wcslen(title))] = L'\0';
+    static_assert(QueryTextLimit + 1 == keeper::NameUnits, "a kept name fills the field");
+    // A kept name is edited as it was typed, not as the window shows it.
+    if (!KeepTitle || !KeptNameOf(window, title)) {
+        ReadWindowTitle(window, title, ShownTitleUnits + 1);
+        title[ShownTitleLength(title, wcslen(title))] = L'\0';
+    }
 
     // Held until the title is set: the dialog may take the foreground.
     const ForegroundInputJoin join;

@@ -38,11 +38,11 @@ public:
         return IdentityOf(WindowOf(id)) == id;
     }
     unsigned ElapsedMs() const { return GetTickCount() - start_; }
-    void Send(const keeper::WindowIdentity& id, const wchar_t* name, unsigned timeoutMs) const {
+    void Send(const keeper::WindowIdentity& id, const wchar_t* title, unsigned timeoutMs) const {
         // A window of the host's own thread takes its title inside the send,
         // in the host's code, which may unload the plugin there.
         const LibraryReference library;
-        if (library.Held()) SendWindowTitleWithin(WindowOf(id), name, timeoutMs);
+        if (library.Held()) SendWindowTitleWithin(WindowOf(id), title, timeoutMs);
     }
 
 private:
@@ -68,15 +68,26 @@ void CALLBACK RunRound(HWND, UINT, UINT_PTR, DWORD) {
 
 void GiveKeptName(HWND window, const wchar_t* name) {
     const keeper::WindowIdentity id = IdentityOf(window);
-    if (id.thread != 0) {
-        // What its program set, the way back.
-        wchar_t titleNow[keeper::ReadUnits];
-        ReadStoredTitle(window, titleNow, keeper::ReadUnits);
-        // Kept before it is sent: the send may run the host's code, which may
-        // release every name.
-        if (Rounds.Start(RoundPeriodMs, RunRound)) Names.Keep(id, name, titleNow);
+    // What its program set, the way back and what a placeholder stands for.
+    wchar_t titleNow[keeper::ReadUnits] = {};
+    if (id.thread != 0) ReadStoredTitle(window, titleNow, keeper::ReadUnits);
+    // Copied, and kept before it is sent: the send may run the host's code,
+    // which may release every name.
+    wchar_t shown[keeper::NameUnits];
+    if (id.thread != 0 && Rounds.Start(RoundPeriodMs, RunRound)) {
+        keeper::CopyTitle(shown, Names.Keep(id, name, titleNow).shown);
+    } else {
+        keeper::ShowName(name, titleNow, shown);  // given once
     }
-    SendWindowTitle(window, name);
+    SendWindowTitle(window, shown);
+}
+
+bool KeptNameOf(HWND window, wchar_t (&name)[keeper::NameUnits]) {
+    if (Names.Count() == 0) return false;
+    const keeper::KeptName* kept = Names.Find(IdentityOf(window));
+    if (kept) keeper::CopyTitle(name, kept->name);
+    StopWhenNoneKept();
+    return kept != nullptr;
 }
 
 bool GiveBackOwnTitle(HWND window) {

@@ -1,14 +1,21 @@
 // Names that stick (KeepTitle): a window renamed with a kept name gets it
 // back whenever its program sets a title of its own, until the name is
-// released. Rounds on a timer of the host's thread compare each kept
-// window's title with its name; nothing runs while no name is kept.
+// released; a name may show that title of the program's inside it. Rounds on
+// a timer of the host's thread compare each kept window's title with the one
+// we gave; nothing runs while no name is kept.
 #pragma once
+
+#include "KeptNames.h"
 
 #include <windows.h>
 
-// Gives the window `name` and keeps it. A window that is none, or a timer
-// that cannot be had, leaves the name given once and not kept.
+// Gives the window `name` and keeps it; a "%title%" in it shows the
+// program's own title. A window that is none, or a timer that cannot be had,
+// leaves the name given once and not kept.
 void GiveKeptName(HWND window, const wchar_t* name);
+// The window's kept name as it was typed, for the dialog's field; false when
+// it has none.
+bool KeptNameOf(HWND window, wchar_t (&name)[keeper::NameUnits]);
 // Releases the window's name and gives back the title its program set last;
 // false, with nothing done, when the window has no name kept.
 bool GiveBackOwnTitle(HWND window);

@@ -189,4 +189,164 @@ TEST(KeptNamesRound, ARoundEndsWhenASendChangedTheTable) {
     EXPECT_EQ(names.Count(), 0);
 }
 
+// Names that follow their program's title: "%title%" stands for it.
+
+std::wstring Shown(const wchar_t* name, const std::wstring& own) {
+    wchar_t shown[keeper::NameUnits];
+    keeper::ShowName(name, own.c_str(), shown);
+    return shown;
+}
+
+TEST(NameShown, EachPlaceholderInAnyCaseStandsForTheOwnTitle) {
+    const struct {
+        const wchar_t* name;
+        const wchar_t* own;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"[\u4ED5\u4E8B] %title%", L"Inbox - Mail", L"[\u4ED5\u4E8B] Inbox - Mail"},
+        {L"%title% (prod)", L"~/src", L"~/src (prod)"},
+        {L"<< %TITLE% >>", L"a", L"<< a >>"},
+        {L"%Title% \u00B7 %title%", L"x", L"x \u00B7 x"},
+        {L"Work", L"anything", L"Work"},
+        {L"%title", L"x", L"%title"},  // no placeholder: as it stands
+        {L"%%title%%", L"x", L"%x%"},
+        {L"%title%", L"\xD83D\xDE00 emoji", L"\xD83D\xDE00 emoji"},
+        // Nothing to show of the program's: trimmed, also of the full-width space.
+        {L"[\u4ED5\u4E8B] %title%", L"", L"[\u4ED5\u4E8B]"},
+        {L"\u3000 %title% | mine ", L" \t", L"| mine"},
+        {L"%title%", L"", L""},
+        // A name without a placeholder is never trimmed.
+        {L" Work ", L"", L" Work "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Shown(c.name, c.own), c.shown) << c.name;
+}
+
+TEST(NameShown, OnlyTheProgramsPartIsCutAndNeverInsideASurrogatePair) {
+    const std::wstring user(240, L'u');
+    const std::wstring name = user + L"%title%";
+    // 15 units of room: a pair straddling the cut is dropped whole.
+    std::wstring own = std::wstring(14, L'o') + L"\xD83D\xDE00" + L"tail";
+    EXPECT_EQ(Shown(name.c_str(), own), user + std::wstring(14, L'o'));
+    own = std::wstring(13, L'o') + L"\xD83D\xDE00" + L"tail";
+    EXPECT_EQ(Shown(name.c_str(), own), user + std::wstring(13, L'o') + L"\xD83D\xDE00");
+    // Two placeholders share the room; the user's text stays whole.
+    const std::wstring two = L"A%title%B%title%C" + std::wstring(200, L'u');
+    const std::wstring shown = Shown(two.c_str(), std::wstring(300, L'x'));
+    EXPECT_EQ(shown.size(), 255u);
+    EXPECT_EQ(shown, L"A" + std::wstring(26, L'x') + L"B" + std::wstring(26, L'x') + L"C" +
+                         std::wstring(200, L'u'));
+    // The longest name the field takes still leaves each placeholder its room.
+    const std::wstring longest = std::wstring(248, L'u') + L"%title%";
+    EXPECT_EQ(Shown(longest.c_str(), L"program"), std::wstring(248, L'u') + L"program");
+}
+
+std::wstring OwnFrom(const std::wstring& seen, const std::wstring& shown, const std::wstring& own) {
+    wchar_t out[keeper::NameUnits];
+    keeper::OwnTitleFrom(seen.c_str(), shown.c_str(), own.c_str(), out);
+    return out;
+}
+
+TEST(OwnTitleFrom, WhatAProgramBuiltOnOurTitleGoesBackToTheOwnTitleItWasMadeFrom) {
+    // Our title "[W] doc - Editor", made from "doc - Editor".
+    const std::wstring ours = L"[W] doc - Editor";
+    const std::wstring own = L"doc - Editor";
+    const struct {
+        std::wstring seen, own;
+    } cases[] = {
+        {ours + L" *", own + L" *"},                     // appended
+        {L"* " + ours, L"* " + own},                     // prepended
+        {L"(" + ours + L")", L"(" + own + L")"},         // around
+        {L"other.txt - Editor", L"other.txt - Editor"},  // replaced entirely
+        {L"[W] notes", L"[W] notes"},                    // holds the user's text only
+        {ours + L" | " + ours, own + L" | " + own},      // twice
+        {L"[W] doc - Edit", L"[W] doc - Edit"},          // ours, cut: not ours
+    };
+    for (const auto& c : cases) EXPECT_EQ(OwnFrom(c.seen, ours, own), c.own) << c.seen;
+    // An empty title of ours is in every title and in none.
+    EXPECT_EQ(OwnFrom(L"abc", L"", L"x"), L"abc");
+    // Cut to a name's length, never inside a surrogate pair.
+    const std::wstring longOwn = std::wstring(254, L'a') + L"\xD83D\xDE00";
+    EXPECT_EQ(OwnFrom(L"<" + ours + L">", ours, longOwn), L"<" + std::wstring(254, L'a'));
+}
+
+// Windows shown a name that holds the placeholder, as a round sees them.
+class FollowingNames : public ::testing::Test {
+protected:
+    KeptNames names;
+    FakeSystem system;
+    const WindowIdentity w = Window(1);
+
+    void Keep(const wchar_t* name) {
+        system.titles[w.window] = names.Keep(w, name, system.titles[w.window].c_str()).shown;
+    }
+    // The program sets `title` (or builds its title on the one it shows), and
+    // a round comes.
+    std::wstring AfterRound(const std::wstring& title) {
+        system.titles[w.window] = title;
+        system.elapsedMs = 0;
+        names.Round(system, 50);
+        return system.titles[w.window];
+    }
+    std::wstring Now() { return system.titles[w.window]; }
+};
+
+TEST_F(FollowingNames, TheNameFollowsTheProgramAndItsTextNeverPilesUp) {
+    system.Show(w, L"Inbox - Mail");
+    Keep(L"[W] %title%");
+    EXPECT_EQ(Now(), L"[W] Inbox - Mail");
+    EXPECT_EQ(AfterRound(L"Inbox (2) - Mail"), L"[W] Inbox (2) - Mail");
+    // An editor appending its mark, a program prepending one, text around.
+    // What it sets is what the name shows with its new title: nothing is sent.
+    const size_t sendsBefore = system.sends.size();
+    for (int i = 0; i < 5; ++i) AfterRound(Now() + L" *");
+    EXPECT_EQ(Now(), L"[W] Inbox (2) - Mail * * * * *");
+    EXPECT_EQ(system.sends.size(), sendsBefore);
+    EXPECT_EQ(AfterRound(L"> " + Now()), L"[W] > Inbox (2) - Mail * * * * *");
+    EXPECT_EQ(AfterRound(L"(" + Now() + L")"), L"[W] (> Inbox (2) - Mail * * * * *)");
+    EXPECT_EQ(AfterRound(L""), L"[W]");
+    EXPECT_EQ(AfterRound(L"Back"), L"[W] Back");
+    // Its own change is no reason to act again.
+    const size_t sends = system.sends.size();
+    AfterRound(Now());
+    EXPECT_EQ(system.sends.size(), sends);
+    EXPECT_EQ(Own(names, w, L"[W] Back *"), L"Back *");
+}
+
+TEST_F(FollowingNames, OkWithTheNameUnchangedKeepsEverythingAndANewNameTakesTheOwnTitle) {
+    system.Show(w, L"page - Browser");
+    Keep(L"%title% (work)");
+    AfterRound(L"other page - Browser");
+    EXPECT_STREQ(names.Find(w)->name, L"%title% (work)") << "the field's text";
+    Keep(L"%title% (work)");
+    EXPECT_EQ(Now(), L"other page - Browser (work)");
+    Keep(L"Home: %title%");
+    EXPECT_EQ(Now(), L"Home: other page - Browser");
+    Keep(L"Plain");
+    EXPECT_EQ(Now(), L"Plain");
+    Keep(L"Again %title%");
+    EXPECT_EQ(Now(), L"Again other page - Browser");
+    EXPECT_EQ(Own(names, w, Now().c_str()), L"other page - Browser");
+}
+
+// A send that timed out may reach the program later, and a program may
+// build on the title it had: neither is taken for its own.
+TEST_F(FollowingNames, ATitleGivenLateOrBuiltOnTheOneBeforeIsNeverTakenForTheProgramsOwn) {
+    system.Show(w, L"a");
+    Keep(L"[W] %title%");
+    system.sendCostMs[w.window] = 1000;  // hung: our title does not arrive
+    EXPECT_EQ(AfterRound(L"b"), L"b");
+    system.sendCostMs.erase(w.window);
+    // It arrives now; the program built on the one before meanwhile, or not.
+    EXPECT_EQ(AfterRound(L"[W] b"), L"[W] b");
+    EXPECT_EQ(AfterRound(L"[W] a *"), L"[W] a *") << "built on the one before ours";
+    EXPECT_EQ(AfterRound(L"[W] b *"), L"[W] b *");
+    EXPECT_EQ(Own(names, w, L"[W] b *"), L"b *");
+
+    // A plain name given late is ours too: never the way back.
+    system.Show(w, L"Own");
+    Keep(L"Mail");
+    Keep(L"Post");
+    EXPECT_EQ(Own(names, w, L"Mail"), L"Own");
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "PluginTest.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -222,6 +223,113 @@ TEST_F(KeptNameTest, AProgramThatDoesNotAnswerNeverHoldsTheHostAndGetsItsNameLat
     EXPECT_TRUE(TitleBecomes(program.window(), L"Named", 2000));
 }
 
+// Names that show their program's title: "%title%" in a kept name.
+
+TEST_F(KeptNameTest, ANameWithTheProgramsTitleFollowsWhateverTitleItSets) {
+    retitler::Program program(1, L"Inbox - Mail");
+    const HWND window = program.window();
+    const std::wstring work = L"[\u4ED5\u4E8B]";  // [仕事]
+    Rename(window, work + L" %Title%");
+    EXPECT_EQ(WindowText(window), work + L" Inbox - Mail") << "the title it had before";
+    const struct {
+        std::wstring own, shown;
+    } titles[] = {
+        {L"Inbox (1) - Mail", work + L" Inbox (1) - Mail"},
+        // Whole, beyond any code page, also in the 32-bit DLL.
+        {L"\uD55C\uAD6D\uC5B4 \U0001F600 \u03A9", work + L" \uD55C\uAD6D\uC5B4 \U0001F600 \u03A9"},
+        {L"", work},
+        // The program's part is cut to fit 255 units; the user's text never is.
+        {std::wstring(300, L'x'), work + L" " + std::wstring(250, L'x')},
+        {L"Inbox - Mail", work + L" Inbox - Mail"},
+    };
+    for (const auto& t : titles) {
+        program.SetOwnTitle(t.own);
+        EXPECT_TRUE(TitleBecomes(window, t.shown)) << WindowText(window).size();
+    }
+    // Shown, nothing more is sent.
+    const long sets = program.OutsideSets();
+    PumpFor(RoundsMs);
+    EXPECT_EQ(program.OutsideSets(), sets);
+}
+
+TEST_F(KeptNameTest, AProgramBuildingOnItsTitleNeverGetsTheUsersTextTwice) {
+    retitler::Program program(1, L"~/src");
+    const HWND window = program.window();
+    Rename(window, L"%title% (prod)");
+    EXPECT_EQ(WindowText(window), L"~/src (prod)");
+    std::wstring own = L"~/src";
+    for (int i = 0; i < 3; ++i) {
+        program.Append(L" *");  // an editor's "changed" mark, on what it shows
+        own += L" *";
+        ASSERT_TRUE(TitleBecomes(window, own + L" (prod)")) << i;
+        program.Prepend(L"\u25CF ");
+        own = L"\u25CF " + own;
+        ASSERT_TRUE(TitleBecomes(window, own + L" (prod)")) << i;
+    }
+    // The way back is the program's title, without the user's text.
+    Rename(window, L"\b");
+    EXPECT_EQ(WindowText(window), own);
+}
+
+TEST_F(KeptNameTest, TheFieldHoldsTheKeptNameAsTypedAndOkWithoutAChangeKeepsIt) {
+    retitler::Program program(1, L"a");
+    const HWND window = program.window();
+    Rename(window, L"<< %title% >>");
+    program.SetOwnTitle(L"b");
+    ASSERT_TRUE(TitleBecomes(window, L"<< b >>"));
+    std::wstring field;
+    DialogDriver driver([&](DialogDriver& d) {
+        HWND dialog = d.WaitForDialog();
+        field = d.View(dialog).text;
+        d.Press(dialog, VK_RETURN);
+        d.WaitClosed(dialog);
+    });
+    plugin.WindowsHook(HMouseActionMessage(), WM_NCMBUTTONDOWN,
+                       reinterpret_cast<HostLParam>(window));
+    EXPECT_EQ(driver.Finish(), std::vector<std::string>{});
+    EXPECT_EQ(field, L"<< %title% >>");
+    EXPECT_EQ(WindowText(window), L"<< b >>");
+    program.SetOwnTitle(L"c");
+    EXPECT_TRUE(TitleBecomes(window, L"<< c >>")) << "no longer kept";
+    // Emptied: released, with its program's last title.
+    Rename(window, L"\b");
+    EXPECT_EQ(WindowText(window), L"c");
+    EXPECT_FALSE(ThreadTimerRuns());
+}
+
+TEST_F(KeptNameTest, AFightingOrHungProgramCostsTheHostNoMoreWithItsTitleInTheName) {
+    retitler::Program program(1, L"Counter");
+    HostWindow host(L"Host");
+    Rename(program.window(), L"[F] %title%");
+    const long setsBefore = program.OutsideSets();
+    program.Fight(1200);
+    DWORD longest = LongestAnswerDuring(host.hwnd(), 1200);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return WindowText(program.window()).rfind(L"[F] Own title ", 0) == 0; }, NameBackMs));
+    const long givenBack = program.OutsideSets() - setsBefore;
+    EXPECT_GE(givenBack, 2) << "the keeper gave up on a fighting program";
+    EXPECT_LE(givenBack, 14) << "more than 10 a second";
+    EXPECT_LE(longest, 100u);
+
+    program.SetOwnTitle(L"Own, then stuck");
+    program.Hang(900);
+    longest = LongestAnswerDuring(host.hwnd(), 700);
+    EXPECT_EQ(WindowText(program.window()), L"Own, then stuck");
+    EXPECT_LE(longest, 100u) << "the host waited on a program that did not answer";
+    EXPECT_TRUE(TitleBecomes(program.window(), L"[F] Own, then stuck", 2000));
+    // The titles sent while it hung arrive late: none is taken for its own.
+    PumpFor(RoundsMs);
+    EXPECT_EQ(WindowText(program.window()), L"[F] Own, then stuck");
+}
+
+TEST_F(PluginTest, WithoutKeepTitleAPlaceholderIsPlainText) {
+    ASSERT_EQ(InitWithSettings("[OPTION]\r\nKeepTitle=0\r\n"), ExpectedTrue);
+    retitler::Program program(1, L"Plain");
+    EXPECT_EQ(RenameThroughDialogs(plugin, {program.window()}, L"[W] %title%"),
+              std::vector<std::string>{});
+    EXPECT_EQ(WindowText(program.window()), L"[W] %title%");
+}
+
 // The handles of this process, as the system lists them: Wine's
 // GetProcessHandleCount answers 0.
 DWORD HandlesOfThisProcess() {
@@ -305,15 +413,20 @@ void ExpectNoGrowth(const ProcessHoldings& before, const ProcessHoldings& after)
     EXPECT_LE(after.heapBlocks, before.heapBlocks + 10);
 }
 
-TEST_F(KeptNameTest, SoakTenThousandRetitlesLeaveNothingBehind) {
+// 10,000 retitles by a program, and some by a window of the host's other
+// thread, with names typed as `typed` and a number; `shows` gives what
+// window n shows with its program's title `own`.
+void SoakRetitles(PluginExports& plugin, const std::wstring& typed,
+                  const std::function<std::wstring(const std::wstring& own, int n)>& shows) {
     retitler::Program program(1, L"Busy", true);
     WindowOnOtherThread otherThread(L"Host's other thread");
-    RenameAll({program.window(), otherThread.hwnd()}, L"Steady ");
+    EXPECT_EQ(RenameThroughDialogs(plugin, {program.window(), otherThread.hwnd()}, typed),
+              std::vector<std::string>{});
     // The first rounds' one-time costs come before the count.
     SetWindowTextW(otherThread.hwnd(), L"Own");
     program.SetOwnTitle(L"Own");
-    ASSERT_TRUE(TitleBecomes(program.window(), L"Steady 1"));
-    ASSERT_TRUE(TitleBecomes(otherThread.hwnd(), L"Steady 2"));
+    ASSERT_TRUE(TitleBecomes(program.window(), shows(L"Own", 1)));
+    ASSERT_TRUE(TitleBecomes(otherThread.hwnd(), shows(L"Own", 2)));
     const ProcessHoldings before = ProcessHoldings::Now();
 
     const long ownSetsBefore = program.OwnSets();
@@ -327,13 +440,23 @@ TEST_F(KeptNameTest, SoakTenThousandRetitlesLeaveNothingBehind) {
             return program.OwnSets() >= ownSetsBefore + 10000;
         },
         60000));
-    EXPECT_TRUE(TitleBecomes(program.window(), L"Steady 1"));
-    EXPECT_TRUE(TitleBecomes(otherThread.hwnd(), L"Steady 2"));
+    EXPECT_TRUE(TitleBecomes(program.window(), shows(L"Own title 10000", 1)));
+    EXPECT_TRUE(TitleBecomes(otherThread.hwnd(), shows(L"Own again", 2)));
     std::printf(
         "%ld retitles by the program, %d by the host's other thread; the program's "
         "name given back %ld times\n",
         program.OwnSets() - ownSetsBefore, retitles, program.OutsideSets());
     ExpectNoGrowth(before, ProcessHoldings::Now());
+}
+
+TEST_F(KeptNameTest, SoakTenThousandRetitlesLeaveNothingBehind) {
+    SoakRetitles(plugin, L"Steady ",
+                 [](const std::wstring&, int n) { return L"Steady " + std::to_wstring(n); });
+}
+
+TEST_F(KeptNameTest, SoakTenThousandRetitlesFollowedByANameLeaveNothingBehind) {
+    SoakRetitles(plugin, L"%title% #",
+                 [](const std::wstring& own, int n) { return own + L" #" + std::to_wstring(n); });
 }
 
 TEST(KeptNamesSoak, FiftyReloadsWithNamesKeptLeaveNothingBehind) {

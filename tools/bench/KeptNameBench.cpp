@@ -85,9 +85,10 @@ DWORD WINAPI AnswerDialogs(void* p) {
 }
 
 // Names each window through the dialog, as a middle click on its title bar
-// does: `name` and the window's number when there are several.
+// does: `name` and the window's number when there are several. Whether each
+// then shows its name, or `shows(i)` where given.
 bool NameWindows(const PluginExports& plugin, const retitler::Program& program,
-                 const std::wstring& name) {
+                 const std::wstring& name, const std::function<std::wstring(int)>& shows = {}) {
     Answers answers = {GetCurrentThreadId(), {}};
     for (int i = 0; i < program.count(); ++i) {
         answers.names.push_back(program.count() == 1 ? name : name + std::to_wstring(i + 1));
@@ -102,9 +103,29 @@ bool NameWindows(const PluginExports& plugin, const retitler::Program& program,
     WaitForSingleObject(person, INFINITE);
     CloseHandle(person);
     for (int i = 0; i < program.count(); ++i) {
-        if (TitleOf(program.window(i)) != answers.names[i]) return false;
+        if (TitleOf(program.window(i)) != (shows ? shows(i) : answers.names[i])) return false;
     }
     return true;
+}
+
+// The yardstick for the rounds' cost: the bench itself reads the same titles
+// at the same rate, each as the system keeps it.
+const std::vector<HWND>* YardstickWindows;
+void CALLBACK ReadTitles(HWND, UINT, UINT_PTR, DWORD) {
+    for (HWND window : *YardstickWindows) {
+        wchar_t title[512];
+        InternalGetWindowText(window, title, 512);
+    }
+}
+
+// The smallest step of the process's CPU time as the system counts it.
+ULONGLONG CpuTick() {
+    const ULONGLONG start = CpuTime();
+    ULONGLONG now = start;
+    for (const DWORD began = GetTickCount(); now == start && GetTickCount() - began < 1000;) {
+        now = CpuTime();
+    }
+    return now > start ? now - start : 0;
 }
 
 DWORD LongestAnswerDuring(HWND hostWindow, DWORD ms) {
@@ -197,6 +218,75 @@ void KeptNameFigures(const PluginExports& plugin, const std::string& dir) {
     const LoopRun quiet = HostLoop(10000);
     Report("host CPU, 64 names kept, quiet (10 s)", quiet.CpuPercent(), "%", 0.5);
     Report("  wake-ups a second", quiet.WakeUpsPerSecond(), "/s", 4);
+
+    // Names that show their program's title ("%title%").
+    std::printf("\nKeepTitle=1, names holding %%title%%:\n");
+    {
+        retitler::Program program(1, L"Bench follower", true);
+        if (!NameWindows(plugin, program, L"[B] %title%",
+                         [](int) { return std::wstring(L"[B] Bench follower"); })) {
+            std::printf("naming FAILED\n");
+        }
+        std::vector<long> latencies;
+        srand(2);
+        for (int i = 0; i < 100; ++i) {
+            HostLoop(static_cast<DWORD>(rand() % 250));
+            const std::wstring own = L"Own title " + std::to_wstring(i);
+            program.SetOwnTitle(own);
+            HostLoop(2000, [&] { return TitleOf(program.window()) == L"[B] " + own; });
+            latencies.push_back(program.GivenBackMs());
+        }
+        std::sort(latencies.begin(), latencies.end());
+        const bool all = latencies.front() >= 0;
+        std::printf("%-44s %10ld ms     p10 %ld, p90 %ld, min %ld\n",
+                    "change -> name with it: median", latencies[50], latencies[10], latencies[90],
+                    latencies[0]);
+        Report("change -> name with it, median (100 changes)", all ? latencies[50] : 1e9, "ms",
+               150);
+        Report("change -> name with it, max (100 changes)", all ? latencies[99] : 1e9, "ms", 500);
+
+        const long setsBefore = program.OutsideSets();
+        program.Fight(10000);
+        const LoopRun fight = HostLoop(10000);
+        HostLoop(2000, [&] { return TitleOf(program.window()).rfind(L"[B] Own title ", 0) == 0; });
+        const long given = program.OutsideSets() - setsBefore;
+        std::printf("%-44s %10ld       %ld titles given\n", "fighting program: its own titles",
+                    program.OwnSets(), given);
+        Report("  titles given a second", given * 1000.0 / fight.ms, "/s", 10);
+        Report("host CPU against it (10 s)", fight.CpuPercent(), "%", 2);
+        Report("its title afterwards shows its own, once",
+               TitleOf(program.window()).rfind(L"[B] Own title ", 0) == 0 ? 1 : 0, "yes", 1, false);
+    }
+    {
+        // 64 of them, their programs quiet, against the bench reading the
+        // same 64 titles every 250 ms itself, no name kept.
+        retitler::Program quietMany(64, L"Bench follower", true);
+        plugin.Init(ToHostText(settingsDir + "NuperoForTTB.dll", CP_ACP).c_str(), 1);
+        std::vector<HWND> windows;
+        for (int i = 0; i < quietMany.count(); ++i) windows.push_back(quietMany.window(i));
+        YardstickWindows = &windows;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 250, ReadTitles);
+        HostLoop(500);
+        const LoopRun yardstick = HostLoop(10000);
+        KillTimer(nullptr, timer);
+        if (!NameWindows(plugin, quietMany, L"%title% #", [](int i) {
+                return L"Bench follower " + std::to_wstring(i + 1) + L" #" + std::to_wstring(i + 1);
+            })) {
+            std::printf("naming FAILED\n");
+        }
+        HostLoop(500);
+        const LoopRun following = HostLoop(10000);
+        const ULONGLONG tick = CpuTick();
+        const double tickPercent = tick / 1e4 * 100.0 / following.ms;
+        std::printf("%-44s %10.3f %%      %.1f wake-ups/s; a CPU clock tick is %.3f %%\n",
+                    "yardstick: the same reads by the bench (10 s)", yardstick.CpuPercent(),
+                    yardstick.WakeUpsPerSecond(), tickPercent);
+        std::printf("%-44s %10.3f %%\n", "host CPU, 64 %title% names kept, quiet",
+                    following.CpuPercent());
+        Report("  against the yardstick (<= 1.5x, or 2 ticks)", following.CpuPercent(), "%",
+               std::max(1.5 * yardstick.CpuPercent(), yardstick.CpuPercent() + 2 * tickPercent));
+        Report("  wake-ups a second", following.WakeUpsPerSecond(), "/s", 4);
+    }
 
     DestroyWindow(hostWindow);
     DeleteFileA((settingsDir + "NuperoForTTB.ini").c_str());

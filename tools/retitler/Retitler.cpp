@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cwchar>
+#include <string>
 
 namespace {
 
@@ -69,8 +70,14 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
     case WM_COPYDATA: {
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        if (data->dwData == retitler::SetOwnTitleData) {
-            SetOwnTitle(window, static_cast<const wchar_t*>(data->lpData));
+        const std::wstring text(static_cast<const wchar_t*>(data->lpData));
+        std::wstring shows(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+        shows.resize(
+            static_cast<size_t>(GetWindowTextW(window, &shows[0], static_cast<int>(shows.size()))));
+        switch (data->dwData) {
+        case retitler::SetOwnTitleData: SetOwnTitle(window, text.c_str()); break;
+        case retitler::PrependData: SetOwnTitle(window, (text + shows).c_str()); break;
+        case retitler::AppendData: SetOwnTitle(window, (shows + text).c_str()); break;
         }
         return TRUE;
     }

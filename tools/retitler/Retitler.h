@@ -9,6 +9,9 @@
 //
 // Commands go to one window, by message:
 //   WM_COPYDATA, dwData SetOwnTitleData, UTF-16 text: sets its own title
+//   WM_COPYDATA, dwData PrependData or AppendData, UTF-16 text: builds its
+//       own title on the one it shows, with the text before or after it, as
+//       editors and mail programs do
 //   FightMessage, wParam ms, lParam count (0: no limit): sets titles of its
 //       own in a loop for that long or that many, still reading its messages
 //   HangMessage, wParam ms: reads no message for that long
@@ -28,6 +31,8 @@ namespace retitler {
 
 constexpr wchar_t WindowClass[] = L"NuperoRetitler";
 constexpr ULONG_PTR SetOwnTitleData = 1;
+constexpr ULONG_PTR PrependData = 2;
+constexpr ULONG_PTR AppendData = 3;
 constexpr UINT FightMessage = WM_APP + 1;
 constexpr UINT HangMessage = WM_APP + 2;
 constexpr UINT OutsideSetsMessage = WM_APP + 3;
@@ -74,14 +79,13 @@ public:
     int count() const { return static_cast<int>(windows_.size()); }
     DWORD processId() const { return process_.dwProcessId; }
 
-    // Returns once the title is set.
+    // Each returns once the title is set.
     void SetOwnTitle(const std::wstring& title, int i = 0) const {
-        COPYDATASTRUCT data = {SetOwnTitleData, static_cast<DWORD>((title.size() + 1) * 2),
-                               const_cast<wchar_t*>(title.c_str())};
-        DWORD_PTR ignored;
-        SendMessageTimeoutW(windows_[i], WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
-                            SMTO_NORMAL, 5000, &ignored);
+        Command(SetOwnTitleData, title, i);
     }
+    // The program's new title is `text` put before, or after, the one it shows.
+    void Prepend(const std::wstring& text, int i = 0) const { Command(PrependData, text, i); }
+    void Append(const std::wstring& text, int i = 0) const { Command(AppendData, text, i); }
     void Fight(DWORD ms, int i = 0, unsigned count = 0) const {
         PostMessageW(windows_[i], FightMessage, ms, count);
     }
@@ -108,6 +112,14 @@ public:
     }
 
 private:
+    void Command(ULONG_PTR kind, const std::wstring& text, int i) const {
+        COPYDATASTRUCT data = {kind, static_cast<DWORD>((text.size() + 1) * 2),
+                               const_cast<wchar_t*>(text.c_str())};
+        DWORD_PTR ignored;
+        SendMessageTimeoutW(windows_[i], WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                            SMTO_NORMAL, 5000, &ignored);
+    }
+
     void End() {
         if (!process_.hProcess) return;
         TerminateProcess(process_.hProcess, 0);
