@@ -71,6 +71,7 @@ class TitleBuilder {
 public:
     explicit TitleBuilder(wchar_t (&out)[NameUnits]) : out_(out) { out_[0] = L'\0'; }
     void Append(const wchar_t* text, int count) {
+        if (full_) return;
         int n = count < NameUnits - 1 - length_ ? count : NameUnits - 1 - length_;
         if (n < count && n > 0 && IsHighSurrogate(text[n - 1])) --n;
         for (int i = 0; i < n; ++i) out_[length_ + i] = text[i];

@@ -50,7 +50,7 @@ for name, machine in sorted(DLLS.items()):
 
 readme = shipped_text(unpack / "readme.txt")
 for needed in ("タイトルを変更(&T)", "Nupero(&T)", "MouseClickType", "StartMode", "KeepTitle",
-               "タイトルを保つ", "$FFFFFFFF", "0x1",
+               "タイトルを保つ", "%title%", "[仕事] %title%", "$FFFFFFFF", "0x1",
                "インストール", "アンインストール", "応答しない", "履歴", "certutil",
                "x86\\NuperoForTTB.dll", "x64\\NuperoForTTB.dll", "32 ビット版のホスト用",
                "64 ビット版のホスト用", "同じホストのプラグインフォルダに入れないでください"):
@@ -62,6 +62,7 @@ active = [line for line in ini.splitlines()
 check(not active, "the example settings set nothing (%s)" % active)
 check(all(";%s=" % key in ini for key in ("MouseClickType", "StartMode", "KeepTitle")),
       "the example shows every key, commented out")
+check("%title%" in ini, "the example explains %title%")
 
 licence = (unpack / "LICENSE").read_text()
 check("MIT License" in licence and "NuperoForTTB project" in licence, "LICENSE is MIT with the rights holder")

@@ -92,16 +92,19 @@ std::wstring WindowText(HWND window) {
 
 WindowOnOtherThread::WindowOnOtherThread(const wchar_t* title, bool foreground) : title_(title) {
     ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    resume_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     thread_ = CreateThread(nullptr, 0, Run, this, 0, &threadId_);
     WaitForSingleObject(ready_, INFINITE);
     if (foreground) BringToForeground(hwnd_);
 }
 
 WindowOnOtherThread::~WindowOnOtherThread() {
+    SetEvent(resume_);
     PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
     WaitForSingleObject(thread_, INFINITE);
     CloseHandle(thread_);
     CloseHandle(ready_);
+    CloseHandle(resume_);
 }
 
 DWORD WINAPI WindowOnOtherThread::Run(void* p) {
@@ -117,9 +120,10 @@ DWORD WINAPI WindowOnOtherThread::Run(void* p) {
 
 void WindowOnOtherThread::StopReading(DWORD ms) const {
     HANDLE stopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    window_->Post([ms, stopped] {
+    ResetEvent(resume_);
+    window_->Post([ms, stopped, resume = resume_] {
         SetEvent(stopped);
-        Sleep(ms);
+        WaitForSingleObject(resume, ms);
     });
     // Left waiting meanwhile: newer Wine counts a thread as hung only while a
     // message waits for it, as Windows does for a frozen program.
@@ -128,7 +132,10 @@ void WindowOnOtherThread::StopReading(DWORD ms) const {
     CloseHandle(stopped);
 }
 
-void WindowOnOtherThread::WaitAnswering() const { SendMessageW(hwnd_, WM_NULL, 0, 0); }
+void WindowOnOtherThread::WaitAnswering() const {
+    SetEvent(resume_);
+    SendMessageW(hwnd_, WM_NULL, 0, 0);
+}
 
 bool WaitUntilHung(HWND window) {
     for (int i = 0; i < 100 && !IsHungAppWindow(window); ++i) Sleep(100);

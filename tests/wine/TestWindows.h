@@ -40,14 +40,17 @@ public:
 
     // The window's thread reads no message for `ms`, as a program that is
     // busy, or stops responding once past 5 s; returns once it has stopped.
+    // It reads them again at once when the object goes.
     void StopReading(DWORD ms) const;
-    // Waits until the window's thread reads messages again.
+    // Ends the pause now and waits until the window's thread reads messages
+    // again: what was sent to it meanwhile has arrived.
     void WaitAnswering() const;
 
 private:
     static DWORD WINAPI Run(void* self);
     const wchar_t* title_;
     HANDLE ready_, thread_;
+    HANDLE resume_;  // ends a pause early
     DWORD threadId_ = 0;
     const HostWindow* window_ = nullptr;  // lives on its own thread
     HWND hwnd_ = nullptr;

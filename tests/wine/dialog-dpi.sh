@@ -11,8 +11,9 @@ program=$1
 results=$(mktemp -d "${TMPDIR:-/tmp}/dialog-dpi.XXXXXX")
 trap 'rm -rf "$results"' EXIT
 
+# Written through the running server, which keeps the registry; its stop
+# saves it, and the next start takes the new DPI.
 set_dpi() {
-    "$scripts/wine-server" stop
     for key in 'HKCU\Control Panel\Desktop' \
                'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
         "$scripts/wine-env" wine reg add "$key" /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1

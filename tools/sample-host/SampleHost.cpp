@@ -347,13 +347,15 @@ DWORD AnswerDialog(const std::wstring& newTitle, void (*action)(), bool exitInst
     return answer.enterPressedAt ? returned - answer.enterPressedAt : 0;
 }
 
-// Another program's window whose thread stops reading its messages.
+// Another program's window whose thread stops reading its messages, until
+// the time is up or the session is done with it.
 HWND frozenWindow;
 DWORD frozenThreadId;
+HANDLE frozenResume;
 
 LRESULT CALLBACK FrozenWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_APP) {
-        Sleep(static_cast<DWORD>(wParam));  // reads nothing meanwhile
+        WaitForSingleObject(frozenResume, static_cast<DWORD>(wParam));  // reads nothing meanwhile
         return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -444,6 +446,37 @@ bool KeptNameSteps() {
         });
         Say("read back: \"" + Utf8(TitleOf(programWindow)) + "\" (its program's own)");
         ok &= TitleOf(programWindow) == own;
+
+        // A name that shows the program's own title where %title% stands.
+        const std::wstring work = L"[\u4ED5\u4E8B] ";  // "[仕事] "
+        Say("middle click again, a name that holds %title%:");
+        AnswerDialog(work + L"%title%", [] {
+            plugin.WindowsHook(hmouseAction, WM_NCMBUTTONDOWN,
+                               reinterpret_cast<HostLParam>(programWindow));
+        });
+        Say("read back: \"" + Utf8(TitleOf(programWindow)) + "\"");
+        ok &= TitleOf(programWindow) == work + own;
+        program.SetOwnTitle(L"Inbox (4 new items)");
+        Say("the program sets its own title: \"" + Utf8(TitleOf(programWindow)) + "\"");
+        DWORD followed = RunHostLoop(
+            2000, [&] { return TitleOf(programWindow) == work + L"Inbox (4 new items)"; });
+        Say("host loop: " + std::to_string(followed) + " ms later the title is \"" +
+            Utf8(TitleOf(programWindow)) + "\"");
+        ok &= TitleOf(programWindow) == work + L"Inbox (4 new items)";
+        program.Append(L" *");
+        Say("the program marks the title it shows: \"" + Utf8(TitleOf(programWindow)) + "\"");
+        followed = RunHostLoop(
+            2000, [&] { return TitleOf(programWindow) == work + L"Inbox (4 new items) *"; });
+        Say("host loop: " + std::to_string(followed) + " ms later the title is \"" +
+            Utf8(TitleOf(programWindow)) + "\" (the name once)");
+        ok &= TitleOf(programWindow) == work + L"Inbox (4 new items) *";
+        Say("middle click again, the field emptied, OK: the name is released");
+        AnswerDialog(L"\b", [] {
+            plugin.WindowsHook(hmouseAction, WM_NCMBUTTONDOWN,
+                               reinterpret_cast<HostLParam>(programWindow));
+        });
+        Say("read back: \"" + Utf8(TitleOf(programWindow)) + "\" (its program's own)");
+        ok &= TitleOf(programWindow) == L"Inbox (4 new items) *";
     }
     WriteFileOrRemove(settings, before, !hadSettings);
     Say("KeepTitle: the settings file as it was; the host initialises the plugin again");
@@ -487,8 +520,9 @@ int RunScript() {
     Say("read back: \"" + Utf8(afterClick) + "\"");
     ok &= afterClick == second;
 
-    Say("a program that stops responding: its thread reads no message for 8 s");
+    Say("a program that stops responding: its thread reads no message (8 s at most)");
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    frozenResume = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE frozenThread = CreateThread(nullptr, 0, RunFrozenProgram, ready, 0, &frozenThreadId);
     WaitForSingleObject(ready, INFINITE);
     CloseHandle(ready);
@@ -506,6 +540,7 @@ int RunScript() {
     });
     Say("relay: returned; the host waited " + std::to_string(waited) + " ms after Enter");
     ok &= waited < 3000;
+    SetEvent(frozenResume);
     SendMessageW(frozenWindow, WM_NULL, 0, 0);  // until it reads messages again
     const std::wstring afterFrozen = TitleOf(frozenWindow);
     Say("read back once it responds again: \"" + Utf8(afterFrozen) + "\" (kept)");
@@ -513,6 +548,7 @@ int RunScript() {
     PostThreadMessageW(frozenThreadId, WM_QUIT, 0, 0);
     WaitForSingleObject(frozenThread, INFINITE);
     CloseHandle(frozenThread);
+    CloseHandle(frozenResume);
 
     ok &= KeptNameSteps();
 
