@@ -95,6 +95,24 @@ inline void CopyTitle(wchar_t (&to)[NameUnits], const wchar_t* from) {
     TitleBuilder(to).Append(from, Length(from));
 }
 
+// Copies `text` into `built`, with the `count` units at `with` in place of
+// each stretch of it that `matchAt` gives the length of (0: none starts here).
+template <typename MatchAt>
+void Substitute(TitleBuilder& built, const wchar_t* text, MatchAt matchAt, const wchar_t* with,
+                int count) {
+    for (const wchar_t* p = text; *p != L'\0' && !built.Full();) {
+        const int matched = matchAt(p);
+        if (matched > 0) {
+            built.Append(with, count);
+            p += matched;
+        } else {
+            const int units = CharacterUnits(p);
+            built.Append(p, units);
+            p += units;
+        }
+    }
+}
+
 // "%title%", in any letter case, in a name stands for the window's program's
 // own title: the name follows what the program says.
 constexpr wchar_t Placeholder[] = L"%title%";
@@ -150,16 +168,9 @@ inline void ShowName(const wchar_t* name, const wchar_t* ownTitle, wchar_t (&sho
     }
 
     TitleBuilder built(shown);
-    for (const wchar_t* p = name; *p != L'\0';) {
-        if (PlaceholderAt(p)) {
-            built.Append(ownTitle, ownLength);
-            p += PlaceholderUnits;
-        } else {
-            const int units = CharacterUnits(p);
-            built.Append(p, units);
-            p += units;
-        }
-    }
+    Substitute(
+        built, name, [](const wchar_t* p) { return PlaceholderAt(p) ? PlaceholderUnits : 0; },
+        ownTitle, ownLength);
     if (!blank) return;
     int begin = 0, end = built.Length();
     while (begin < end && IsBlank(shown[begin])) ++begin;
@@ -176,20 +187,15 @@ inline void ShowName(const wchar_t* name, const wchar_t* ownTitle, wchar_t (&sho
 inline void OwnTitleFrom(const wchar_t* seen, const wchar_t* shown, const wchar_t* ownBefore,
                          wchar_t (&own)[NameUnits]) {
     const int shownLength = Length(shown);
-    const int ownBeforeLength = Length(ownBefore);
     TitleBuilder built(own);
-    for (const wchar_t* p = seen; *p != L'\0' && !built.Full();) {
-        int matched = 0;
-        while (matched < shownLength && p[matched] == shown[matched]) ++matched;
-        if (shownLength > 0 && matched == shownLength) {
-            built.Append(ownBefore, ownBeforeLength);
-            p += shownLength;
-        } else {
-            const int units = CharacterUnits(p);
-            built.Append(p, units);
-            p += units;
-        }
-    }
+    Substitute(
+        built, seen,
+        [&](const wchar_t* p) {
+            int n = 0;
+            while (n < shownLength && p[n] == shown[n]) ++n;
+            return n == shownLength ? shownLength : 0;  // an empty one never matches
+        },
+        ownBefore, Length(ownBefore));
 }
 
 // The kept names, in the order they were first kept: the first is the one

@@ -24,6 +24,45 @@ protected:
     void RenameAll(const std::vector<HWND>& windows, const std::wstring& typed) {
         EXPECT_EQ(RenameThroughDialogs(plugin, windows, typed), std::vector<std::string>{});
     }
+
+    // Its title given, nothing more is sent: the keeper's own change is no
+    // reason to act again.
+    void ExpectNothingMoreSent(const retitler::Program& program) {
+        const long sets = program.OutsideSets();
+        PumpFor(RoundsMs);
+        EXPECT_EQ(program.OutsideSets(), sets);
+    }
+
+    // The program retitles itself in a loop for 1.2 s: it is given its title
+    // at most 10 times a second, the host answers throughout, and the window
+    // ends showing what `showsName` accepts.
+    void ExpectAFightCostsLittle(const retitler::Program& program,
+                                 const std::function<bool(const std::wstring&)>& showsName) {
+        HostWindow host(L"Host");
+        const long setsBefore = program.OutsideSets();
+        program.Fight(1200);
+        const DWORD longest = LongestAnswerDuring(host.hwnd(), 1200);
+        EXPECT_TRUE(PumpUntil([&] { return showsName(WindowText(program.window())); }, NameBackMs));
+        const long givenBack = program.OutsideSets() - setsBefore;
+        std::printf(
+            "fought for 1.2 s: name given back %ld times; the host answered within %lu ms\n",
+            givenBack, longest);
+        EXPECT_GE(givenBack, 2) << "the keeper gave up on a fighting program";
+        EXPECT_LE(givenBack, 14) << "more than 10 a second";
+        EXPECT_LE(longest, 100u);
+    }
+
+    // The program sets its own title and stops answering: the host answers
+    // meanwhile, and the window shows `named` once the program answers again.
+    void ExpectAHangCostsNothing(const retitler::Program& program, const std::wstring& named) {
+        HostWindow host(L"Host");
+        program.SetOwnTitle(L"Own, then stuck");
+        program.Hang(900);
+        const DWORD longest = LongestAnswerDuring(host.hwnd(), 700);
+        EXPECT_EQ(WindowText(program.window()), L"Own, then stuck");
+        EXPECT_LE(longest, 100u) << "the host waited on a program that did not answer";
+        EXPECT_TRUE(TitleBecomes(program.window(), named, 2000));
+    }
 };
 
 TEST_F(KeptNameTest, ANameComesBackWhenItsProgramRetitlesAndANewNameReplacesIt) {
@@ -40,11 +79,7 @@ TEST_F(KeptNameTest, ANameComesBackWhenItsProgramRetitlesAndANewNameReplacesIt) 
     Rename(window, L"Post");
     program.SetOwnTitle(L"Inbox (4) - Browser");
     EXPECT_TRUE(TitleBecomes(window, L"Post")) << "the new name is the kept one";
-    // Its name back, nothing more is sent: the keeper's own change is no
-    // reason to act again.
-    const long sets = program.OutsideSets();
-    PumpFor(RoundsMs);
-    EXPECT_EQ(program.OutsideSets(), sets);
+    ExpectNothingMoreSent(program);
 }
 
 TEST_F(KeptNameTest, CancelEscapeAndTheCloseBoxLeaveAKeptNameKept) {
@@ -197,30 +232,14 @@ TEST_F(KeptNameTest, AtMost64NamesAreKeptAndThe65thReleasesTheOneKeptLongest) {
 
 TEST_F(KeptNameTest, AFightingProgramGetsItsNameBackAtMostTenTimesASecondAndEndsWithIt) {
     retitler::Program program(1, L"Counter");
-    HostWindow host(L"Host");
     Rename(program.window(), L"Calm");
-    const long setsBefore = program.OutsideSets();
-    program.Fight(1200);
-    const DWORD longest = LongestAnswerDuring(host.hwnd(), 1200);
-    EXPECT_TRUE(TitleBecomes(program.window(), L"Calm"));
-    const long givenBack = program.OutsideSets() - setsBefore;
-    std::printf("fought for 1.2 s: name given back %ld times; the host answered within %lu ms\n",
-                givenBack, longest);
-    EXPECT_GE(givenBack, 2) << "the keeper gave up on a fighting program";
-    EXPECT_LE(givenBack, 14) << "more than 10 a second";
-    EXPECT_LE(longest, 100u);
+    ExpectAFightCostsLittle(program, [](const std::wstring& title) { return title == L"Calm"; });
 }
 
 TEST_F(KeptNameTest, AProgramThatDoesNotAnswerNeverHoldsTheHostAndGetsItsNameLater) {
     retitler::Program program(1, L"Frozen");
-    HostWindow host(L"Host");
     Rename(program.window(), L"Named");
-    program.SetOwnTitle(L"Own, then stuck");
-    program.Hang(900);
-    const DWORD longest = LongestAnswerDuring(host.hwnd(), 700);
-    EXPECT_EQ(WindowText(program.window()), L"Own, then stuck");
-    EXPECT_LE(longest, 100u) << "the host waited on a program that did not answer";
-    EXPECT_TRUE(TitleBecomes(program.window(), L"Named", 2000));
+    ExpectAHangCostsNothing(program, L"Named");
 }
 
 // Names that show their program's title: "%title%" in a kept name.
@@ -246,10 +265,7 @@ TEST_F(KeptNameTest, ANameWithTheProgramsTitleFollowsWhateverTitleItSets) {
         program.SetOwnTitle(t.own);
         EXPECT_TRUE(TitleBecomes(window, t.shown)) << WindowText(window).size();
     }
-    // Shown, nothing more is sent.
-    const long sets = program.OutsideSets();
-    PumpFor(RoundsMs);
-    EXPECT_EQ(program.OutsideSets(), sets);
+    ExpectNothingMoreSent(program);
 }
 
 TEST_F(KeptNameTest, AProgramBuildingOnItsTitleNeverGetsTheUsersTextTwice) {
@@ -299,24 +315,11 @@ TEST_F(KeptNameTest, TheFieldHoldsTheKeptNameAsTypedAndOkWithoutAChangeKeepsIt) 
 
 TEST_F(KeptNameTest, AFightingOrHungProgramCostsTheHostNoMoreWithItsTitleInTheName) {
     retitler::Program program(1, L"Counter");
-    HostWindow host(L"Host");
     Rename(program.window(), L"[F] %title%");
-    const long setsBefore = program.OutsideSets();
-    program.Fight(1200);
-    DWORD longest = LongestAnswerDuring(host.hwnd(), 1200);
-    EXPECT_TRUE(PumpUntil(
-        [&] { return WindowText(program.window()).rfind(L"[F] Own title ", 0) == 0; }, NameBackMs));
-    const long givenBack = program.OutsideSets() - setsBefore;
-    EXPECT_GE(givenBack, 2) << "the keeper gave up on a fighting program";
-    EXPECT_LE(givenBack, 14) << "more than 10 a second";
-    EXPECT_LE(longest, 100u);
-
-    program.SetOwnTitle(L"Own, then stuck");
-    program.Hang(900);
-    longest = LongestAnswerDuring(host.hwnd(), 700);
-    EXPECT_EQ(WindowText(program.window()), L"Own, then stuck");
-    EXPECT_LE(longest, 100u) << "the host waited on a program that did not answer";
-    EXPECT_TRUE(TitleBecomes(program.window(), L"[F] Own, then stuck", 2000));
+    // Its last own title, once.
+    ExpectAFightCostsLittle(
+        program, [](const std::wstring& title) { return title.rfind(L"[F] Own title ", 0) == 0; });
+    ExpectAHangCostsNothing(program, L"[F] Own, then stuck");
     // The titles sent while it hung arrive late: none is taken for its own.
     PumpFor(RoundsMs);
     EXPECT_EQ(WindowText(program.window()), L"[F] Own, then stuck");

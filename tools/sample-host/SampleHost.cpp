@@ -410,8 +410,25 @@ void WriteFileOrRemove(const std::string& path, const std::string& bytes, bool r
     }
 }
 
+// The retitling program's window, for the dialog's opener below.
+HWND programWindow;
+
+void MiddleClickOnProgram() {
+    plugin.WindowsHook(hmouseAction, WM_NCMBUTTONDOWN, reinterpret_cast<HostLParam>(programWindow));
+}
+
+// The host's loop runs until the program's window shows `expected` (2 s at
+// most), and says how long that took; whether it does.
+bool TitleComesWithin(const std::wstring& expected, const std::string& note) {
+    const DWORD took = RunHostLoop(2000, [&] { return TitleOf(programWindow) == expected; });
+    Say("host loop: " + std::to_string(took) + " ms later the title is \"" +
+        Utf8(TitleOf(programWindow)) + "\"" + note);
+    return TitleOf(programWindow) == expected;
+}
+
 // A name that sticks: with KeepTitle=1 in the settings file, a program that
-// retitles itself gets the name back; OK on an emptied field lets it go.
+// retitles itself gets the name back; OK on an emptied field lets it go. A
+// name holding %title% shows the program's own title and follows it.
 bool KeptNameSteps() {
     const std::string settings = pluginPath.substr(0, pluginPath.find_last_of('.')) + ".ini";
     const bool hadSettings = GetFileAttributesA(settings.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -421,60 +438,34 @@ bool KeptNameSteps() {
     plugin.Init(ToHost(pluginPath).c_str(), PluginHandle);
     bool ok = true;
     {
-        static HWND programWindow;
         retitler::Program program(1, L"A program that retitles itself");
         programWindow = program.window();
         Say("middle click on that program's title bar:");
-        AnswerDialog(L"My name for it", [] {
-            plugin.WindowsHook(hmouseAction, WM_NCMBUTTONDOWN,
-                               reinterpret_cast<HostLParam>(programWindow));
-        });
+        AnswerDialog(L"My name for it", MiddleClickOnProgram);
         Say("read back: \"" + Utf8(TitleOf(programWindow)) + "\"");
         ok &= TitleOf(programWindow) == L"My name for it";
         const std::wstring own = L"Its own title, set again (3 new items)";
         program.SetOwnTitle(own);
         Say("the program sets its own title: \"" + Utf8(TitleOf(programWindow)) + "\"");
-        const DWORD took =
-            RunHostLoop(2000, [] { return TitleOf(programWindow) == L"My name for it"; });
-        Say("host loop: " + std::to_string(took) + " ms later the title is \"" +
-            Utf8(TitleOf(programWindow)) + "\" again");
-        ok &= TitleOf(programWindow) == L"My name for it";
+        ok &= TitleComesWithin(L"My name for it", " again");
         Say("middle click again, the field emptied, OK: the name is released");
-        AnswerDialog(L"\b", [] {
-            plugin.WindowsHook(hmouseAction, WM_NCMBUTTONDOWN,
-                               reinterpret_cast<HostLParam>(programWindow));
-        });
+        AnswerDialog(L"\b", MiddleClickOnProgram);
         Say("read back: \"" + Utf8(TitleOf(programWindow)) + "\" (its program's own)");
         ok &= TitleOf(programWindow) == own;
 
-        // A name that shows the program's own title where %title% stands.
         const std::wstring work = L"[\u4ED5\u4E8B] ";  // "[仕事] "
         Say("middle click again, a name that holds %title%:");
-        AnswerDialog(work + L"%title%", [] {
-            plugin.WindowsHook(hmouseAction, WM_NCMBUTTONDOWN,
-                               reinterpret_cast<HostLParam>(programWindow));
-        });
+        AnswerDialog(work + L"%title%", MiddleClickOnProgram);
         Say("read back: \"" + Utf8(TitleOf(programWindow)) + "\"");
         ok &= TitleOf(programWindow) == work + own;
         program.SetOwnTitle(L"Inbox (4 new items)");
         Say("the program sets its own title: \"" + Utf8(TitleOf(programWindow)) + "\"");
-        DWORD followed = RunHostLoop(
-            2000, [&] { return TitleOf(programWindow) == work + L"Inbox (4 new items)"; });
-        Say("host loop: " + std::to_string(followed) + " ms later the title is \"" +
-            Utf8(TitleOf(programWindow)) + "\"");
-        ok &= TitleOf(programWindow) == work + L"Inbox (4 new items)";
+        ok &= TitleComesWithin(work + L"Inbox (4 new items)", "");
         program.Append(L" *");
         Say("the program marks the title it shows: \"" + Utf8(TitleOf(programWindow)) + "\"");
-        followed = RunHostLoop(
-            2000, [&] { return TitleOf(programWindow) == work + L"Inbox (4 new items) *"; });
-        Say("host loop: " + std::to_string(followed) + " ms later the title is \"" +
-            Utf8(TitleOf(programWindow)) + "\" (the name once)");
-        ok &= TitleOf(programWindow) == work + L"Inbox (4 new items) *";
+        ok &= TitleComesWithin(work + L"Inbox (4 new items) *", " (the name once)");
         Say("middle click again, the field emptied, OK: the name is released");
-        AnswerDialog(L"\b", [] {
-            plugin.WindowsHook(hmouseAction, WM_NCMBUTTONDOWN,
-                               reinterpret_cast<HostLParam>(programWindow));
-        });
+        AnswerDialog(L"\b", MiddleClickOnProgram);
         Say("read back: \"" + Utf8(TitleOf(programWindow)) + "\" (its program's own)");
         ok &= TitleOf(programWindow) == L"Inbox (4 new items) *";
     }
