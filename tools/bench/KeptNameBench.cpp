@@ -118,14 +118,19 @@ void CALLBACK ReadTitles(HWND, UINT, UINT_PTR, DWORD) {
     }
 }
 
-// The smallest step of the process's CPU time as the system counts it.
+// The smallest step of the process's CPU time as the system counts it, over
+// a few steps: one may span two counts (user and kernel time).
 ULONGLONG CpuTick() {
-    const ULONGLONG start = CpuTime();
-    ULONGLONG now = start;
-    for (const DWORD began = GetTickCount(); now == start && GetTickCount() - began < 1000;) {
-        now = CpuTime();
+    ULONGLONG tick = 0;
+    for (int i = 0; i < 5; ++i) {
+        const ULONGLONG start = CpuTime();
+        ULONGLONG now = start;
+        for (const DWORD began = GetTickCount(); now == start && GetTickCount() - began < 1000;) {
+            now = CpuTime();
+        }
+        if (now > start && (tick == 0 || now - start < tick)) tick = now - start;
     }
-    return now > start ? now - start : 0;
+    return tick;
 }
 
 DWORD LongestAnswerDuring(HWND hostWindow, DWORD ms) {
@@ -276,15 +281,22 @@ void KeptNameFigures(const PluginExports& plugin, const std::string& dir) {
         }
         HostLoop(500);
         const LoopRun following = HostLoop(10000);
+        // Both in whole clock ticks over the same time: the goal is 1.5 times
+        // the yardstick's, or 2 ticks more than it, whichever is more.
         const ULONGLONG tick = CpuTick();
-        const double tickPercent = tick / 1e4 * 100.0 / following.ms;
+        const double percentOfTicks = tick / 1e4 * 100.0 / following.ms;
+        const double yardstickTicks =
+            tick ? double(yardstick.cpu) * following.ms / yardstick.ms / tick : 0;
+        const double followingTicks = tick ? double(following.cpu) / tick : 1e9;  // unread
         std::printf("%-44s %10.3f %%      %.1f wake-ups/s; a CPU clock tick is %.3f %%\n",
                     "yardstick: the same reads by the bench (10 s)", yardstick.CpuPercent(),
-                    yardstick.WakeUpsPerSecond(), tickPercent);
-        std::printf("%-44s %10.3f %%\n", "host CPU, 64 %title% names kept, quiet",
-                    following.CpuPercent());
-        Report("  against the yardstick (<= 1.5x, or 2 ticks)", following.CpuPercent(), "%",
-               std::max(1.5 * yardstick.CpuPercent(), yardstick.CpuPercent() + 2 * tickPercent));
+                    yardstick.WakeUpsPerSecond(), percentOfTicks);
+        std::printf("%-44s %10.3f %%      %.1f ticks against the yardstick's %.1f\n",
+                    "host CPU, 64 %title% names kept, quiet", following.CpuPercent(),
+                    followingTicks, yardstickTicks);
+        const double goalTicks = std::max(1.5 * yardstickTicks, yardstickTicks + 2);
+        Report("  against the yardstick (<= 1.5x, or 2 ticks)", followingTicks, "ticks",
+               goalTicks + 1e-6);
         Report("  wake-ups a second", following.WakeUpsPerSecond(), "/s", 4);
     }
 

@@ -463,7 +463,10 @@ bool KeptNameSteps() {
         ok &= TitleComesWithin(work + L"Inbox (4 new items)", "");
         program.Append(L" *");
         Say("the program marks the title it shows: \"" + Utf8(TitleOf(programWindow)) + "\"");
-        ok &= TitleComesWithin(work + L"Inbox (4 new items) *", " (the name once)");
+        RunHostLoop(600, [] { return false; });
+        Say("host loop: two rounds later the title is still \"" + Utf8(TitleOf(programWindow)) +
+            "\" (its mark is the program's own title now; the name stands once)");
+        ok &= TitleOf(programWindow) == work + L"Inbox (4 new items) *";
         Say("middle click again, the field emptied, OK: the name is released");
         AnswerDialog(L"\b", MiddleClickOnProgram);
         Say("read back: \"" + Utf8(TitleOf(programWindow)) + "\" (its program's own)");
