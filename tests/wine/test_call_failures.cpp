@@ -219,6 +219,19 @@ protected:
         MenuPropertyCalls.reserve(64);
     }
 
+    // The process heap's blocks, counted again for a moment while there are
+    // more than `expected`: Wine's own threads take blocks of it now and
+    // then for a moment (seen under load: 3 to 5 in the middle of a count),
+    // where a block the plugin kept stays.
+    static size_t ProcessBlocksBackTo(size_t expected) {
+        size_t blocks = BusyBlocks(GetProcessHeap()).size();
+        for (int i = 0; i < 25 && blocks > expected; ++i) {
+            Sleep(20);
+            blocks = BusyBlocks(GetProcessHeap()).size();
+        }
+        return blocks;
+    }
+
     // Whether the switch is on, found without showing a dialog.
     bool SwitchOn(Load& load) { return Trigger(load) != 0; }
     UINT Trigger(Load& load) {
@@ -270,7 +283,7 @@ TEST_P(CallFailureTest, EveryFailingCallLeavesTheHostWhole) {
         if (host) BringToForeground(host->hwnd());
         if (heldUnderFailure) Run(load, true);
         Settle(load);
-        const size_t processBlocksAfter = BusyBlocks(GetProcessHeap()).size();
+        const size_t processBlocksAfter = ProcessBlocksBackTo(processBlocks);
 
         ++points;
         failedCalls.insert(failed);
