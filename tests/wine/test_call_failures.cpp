@@ -262,6 +262,24 @@ TEST_P(CallFailureTest, EveryFailingCallLeavesTheHostWhole) {
         Run(warmUp, true);
         host.reset();
     }
+    if (GetParam() == Scenario::InformationRecord || GetParam() == Scenario::InitWithSettings) {
+        // Where the process heap is counted, each failure's path has been
+        // taken once before: Wine keeps what some of its error paths use
+        // for the rest of the process (seen in a new prefix: 5 blocks after
+        // the first failed GetModuleHandleA). A leak of the plugin's comes
+        // again with the counted sweep.
+        for (int failAt = 1;; ++failAt) {
+            Load load(dir);
+            Prepare(load);
+            Run(load, true);
+            load.failures.FailAt(failAt);
+            Run(load, false);
+            if (!load.failures.Failed()) break;
+            Run(load, true);
+            host.reset();
+        }
+        host.reset();
+    }
     for (int failAt = 1;; ++failAt) {
         Load load(dir);
         Prepare(load);
