@@ -90,6 +90,14 @@ private:
     bool full_ = false;
 };
 
+// Whether `text` begins with `part`, which is not empty.
+inline bool StartsWith(const wchar_t* text, const wchar_t* part) {
+    for (; *part != L'\0'; ++text, ++part) {
+        if (*text != *part) return false;
+    }
+    return true;
+}
+
 // Copies at most NameUnits - 1 units, never half a surrogate pair.
 inline void CopyTitle(wchar_t (&to)[NameUnits], const wchar_t* from) {
     TitleBuilder(to).Append(from, Length(from));
@@ -191,9 +199,8 @@ inline void OwnTitleFrom(const wchar_t* seen, const wchar_t* shown, const wchar_
     Substitute(
         built, seen,
         [&](const wchar_t* p) {
-            int n = 0;
-            while (n < shownLength && p[n] == shown[n]) ++n;
-            return n == shownLength ? shownLength : 0;  // an empty one never matches
+            // An empty one never matches.
+            return shownLength > 0 && StartsWith(p, shown) ? shownLength : 0;
         },
         ownBefore, Length(ownBefore));
 }
@@ -315,9 +322,7 @@ private:
     static bool Contains(const wchar_t* text, const wchar_t* part) {
         if (*part == L'\0') return false;
         for (; *text != L'\0'; ++text) {
-            int n = 0;
-            while (part[n] != L'\0' && text[n] == part[n]) ++n;
-            if (part[n] == L'\0') return true;
+            if (StartsWith(text, part)) return true;
         }
         return false;
     }
