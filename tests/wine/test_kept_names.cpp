@@ -59,6 +59,7 @@ protected:
         program.SetOwnTitle(L"Own, then stuck");
         program.Hang(900);
         const DWORD longest = LongestAnswerDuring(host.hwnd(), 700);
+        std::printf("hung for 0.9 s: the host answered within %lu ms\n", longest);
         EXPECT_EQ(WindowText(program.window()), L"Own, then stuck");
         EXPECT_LE(longest, 100u) << "the host waited on a program that did not answer";
         EXPECT_TRUE(TitleBecomes(program.window(), named, 2000));
