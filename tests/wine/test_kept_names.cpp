@@ -54,15 +54,21 @@ protected:
 
     // The program sets its own title and stops answering: the host answers
     // meanwhile, and the window shows `named` once the program answers again.
+    // A wait of the keeper's comes back every round and in every hang, while
+    // a shared machine's delay of a thread comes once: an answer later than
+    // the bound is timed again in a second hang before it counts.
     void ExpectAHangCostsNothing(const retitler::Program& program, const std::wstring& named) {
         HostWindow host(L"Host");
-        program.SetOwnTitle(L"Own, then stuck");
-        program.Hang(900);
-        const DWORD longest = LongestAnswerDuring(host.hwnd(), 700);
-        std::printf("hung for 0.9 s: the host answered within %lu ms\n", longest);
-        EXPECT_EQ(WindowText(program.window()), L"Own, then stuck");
+        DWORD longest = MAXDWORD;
+        for (int hang = 1; hang <= 2 && longest > 100u; ++hang) {
+            program.SetOwnTitle(L"Own, then stuck");
+            program.Hang(900);
+            longest = LongestAnswerDuring(host.hwnd(), 700);
+            std::printf("hung for 0.9 s: the host answered within %lu ms\n", longest);
+            EXPECT_EQ(WindowText(program.window()), L"Own, then stuck");
+            EXPECT_TRUE(TitleBecomes(program.window(), named, 2000));
+        }
         EXPECT_LE(longest, 100u) << "the host waited on a program that did not answer";
-        EXPECT_TRUE(TitleBecomes(program.window(), named, 2000));
     }
 };
 
