@@ -43,7 +43,14 @@ struct KeptName {
     // send that timed out may still arrive, and a program may build on it.
     wchar_t shownBefore[NameUnits];
     wchar_t ownTitleBefore[NameUnits];
+    // When the keeper last sent it a title, if it did.
+    bool sent;
+    unsigned sentAtMs;
 };
+
+// However often its program retitles a window and the system says so, the
+// keeper sends it at most 10 titles a second.
+constexpr unsigned MinSendGapMs = 100;
 
 inline bool SameText(const wchar_t* a, const wchar_t* b) {
     for (; *a == *b; ++a, ++b) {
@@ -231,6 +238,7 @@ public:
             i = count_++;
             KeptName& kept = entries_[i];
             kept.id = id;
+            kept.sent = false;
             CopyTitle(kept.name, name);
             CopyTitle(kept.ownTitle, titleNow);
             ShowName(kept.name, kept.ownTitle, kept.shown);
@@ -278,44 +286,42 @@ public:
     //       the title as the system keeps it; asks no program
     //   bool StillOwned(const WindowIdentity&)  same thread and process
     //   unsigned ElapsedMs()                    since the round began
+    //   unsigned NowMs()                        a clock that wraps
     //   void Send(const WindowIdentity&, const wchar_t* title, unsigned timeoutMs)
     //       a send that may run the host's own code, which may change the
     //       table: the round then ends
+    //
+    // A window sent a title less than MinSendGapMs ago is left until then:
+    // the result is how long until the first such one may be sent, 0 when
+    // none was left.
     template <typename System>
-    void Round(System& system, unsigned budgetMs) {
+    unsigned Round(System& system, unsigned budgetMs) {
         const unsigned changesBefore = changes_;
+        heldBackMs_ = 0;
         int visited = 0;
         int i = next_;
         while (visited < count_) {
             if (i >= count_) i = 0;
-            KeptName& kept = entries_[i];
-            wchar_t seen[ReadUnits];
-            system.ReadTitle(kept.id, seen, ReadUnits);
-            seen[ReadUnits - 1] = L'\0';
-            if (SameText(seen, kept.shown)) {
-                ++visited, ++i;
-                continue;
+            switch (Visit(system, i, budgetMs, changesBefore)) {
+            case Visited: ++visited, ++i; break;
+            case Forgotten: break;
+            case OutOfTime: next_ = i; return heldBackMs_;
+            case TableChanged: return heldBackMs_;
             }
-            if (!system.StillOwned(kept.id)) {
-                RemoveAt(i);
-                continue;
-            }
-            const unsigned elapsed = system.ElapsedMs();
-            if (elapsed >= budgetMs) {
-                next_ = i;
-                return;
-            }
-            wchar_t own[NameUnits];
-            OwnTitleSeen(kept, seen, own);
-            Show(kept, own);
-            // A program may set just what the name shows with its title.
-            if (!SameText(seen, kept.shown)) {
-                system.Send(kept.id, kept.shown, budgetMs - elapsed);
-                if (changes_ != changesBefore) return;
-            }
-            ++visited, ++i;
         }
         next_ = 0;
+        return heldBackMs_;
+    }
+
+    // The system said that the window's title changed: what a round does for
+    // it, at once. Nothing for a window without a kept name. The result as
+    // for a round.
+    template <typename System>
+    unsigned Serve(System& system, const WindowIdentity& id, unsigned budgetMs) {
+        heldBackMs_ = 0;
+        const int i = IndexOf(id);
+        if (i >= 0) Visit(system, i, budgetMs, changes_);
+        return heldBackMs_;
     }
 
 private:
@@ -341,6 +347,40 @@ private:
         } else {
             OwnTitleFrom(seen, kept.shownBefore, kept.ownTitleBefore, own);
         }
+    }
+
+    enum VisitResult { Visited, Forgotten, OutOfTime, TableChanged };
+
+    // Entry `i`: its name back if its title is not the one we gave, unless
+    // it was sent one a moment ago.
+    template <typename System>
+    VisitResult Visit(System& system, int i, unsigned budgetMs, unsigned changesBefore) {
+        KeptName& kept = entries_[i];
+        wchar_t seen[ReadUnits];
+        system.ReadTitle(kept.id, seen, ReadUnits);
+        seen[ReadUnits - 1] = L'\0';
+        if (SameText(seen, kept.shown)) return Visited;
+        if (!system.StillOwned(kept.id)) {
+            RemoveAt(i);
+            return Forgotten;
+        }
+        const unsigned elapsed = system.ElapsedMs();
+        if (elapsed >= budgetMs) return OutOfTime;
+        const unsigned now = system.NowMs();
+        if (kept.sent && now - kept.sentAtMs < MinSendGapMs) {
+            const unsigned wait = MinSendGapMs - (now - kept.sentAtMs);
+            if (heldBackMs_ == 0 || wait < heldBackMs_) heldBackMs_ = wait;
+            return Visited;
+        }
+        wchar_t own[NameUnits];
+        OwnTitleSeen(kept, seen, own);
+        Show(kept, own);
+        // A program may set just what the name shows with its title.
+        if (SameText(seen, kept.shown)) return Visited;
+        kept.sent = true;
+        kept.sentAtMs = now;
+        system.Send(kept.id, kept.shown, budgetMs - elapsed);
+        return changes_ != changesBefore ? TableChanged : Visited;
     }
 
     // Takes `own` as the window's own title and shows the name with it; the
@@ -378,6 +418,7 @@ private:
     int count_ = 0;
     int next_ = 0;          // where the next round starts
     unsigned changes_ = 0;  // counts every change made outside a round
+    unsigned heldBackMs_ = 0;
 };
 
 }  // namespace keeper

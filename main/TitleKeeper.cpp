@@ -2,8 +2,10 @@
 
 #include "../support/LibraryReference.h"
 #include "../support/ThreadTimer.h"
+#include "../support/TitleEventHook.h"
 #include "../support/WindowTitle.h"
 #include "KeptNames.h"
+#include "TitleEvents.h"
 
 #include <cstdint>
 
@@ -17,8 +19,29 @@ constexpr UINT RoundPeriodMs = 250;
 // answer in time gets its name in a later round.
 constexpr unsigned RoundBudgetMs = 50;
 
+void CALLBACK OnTitleEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child,
+                           DWORD thread, DWORD time);
+
+// A process's hook, as the listeners' table starts it.
+class ProcessHook {
+public:
+    bool Start(std::uint32_t process) { return hook_.Start(process, OnTitleEvent); }
+    bool Stop() { return hook_.Stop(); }
+    bool Running() const { return hook_.Running(); }
+    std::uintptr_t Handle() const { return hook_.Handle(); }
+
+private:
+    TitleEventHook hook_;
+};
+
 keeper::KeptNames Names;
+keeper::ProcessListeners<ProcessHook> Listeners;
 ThreadTimer Rounds;
+// A round as soon as a window held back by the 10 titles a second may have
+// its name again.
+ThreadTimer SoonRound;
+// A round, or the keeper's answer to an event, is under way: a send may
+// dispatch what the host's thread was sent, events and timers included.
 bool InRound;
 
 keeper::WindowIdentity IdentityOf(HWND window) {
@@ -38,6 +61,7 @@ public:
         return IdentityOf(WindowOf(id)) == id;
     }
     unsigned ElapsedMs() const { return GetTickCount() - start_; }
+    unsigned NowMs() const { return GetTickCount(); }
     void Send(const keeper::WindowIdentity& id, const wchar_t* title, unsigned timeoutMs) const {
         // A window of the host's own thread takes its title inside the send,
         // in the host's code, which may unload the plugin there.
@@ -49,8 +73,20 @@ private:
     const DWORD start_ = GetTickCount();
 };
 
-void StopWhenNoneKept() {
-    if (Names.Count() == 0) Rounds.Stop();
+// After the table changed: each process with kept names heard, no other, and
+// no rounds while no name is kept, unless a hook could not be removed: the
+// next round tries again.
+void FollowTable() {
+    Listeners.Sync(Names, GetTickCount());
+    if (Names.Count() == 0) SoonRound.Stop();
+    if (Names.Count() == 0 && Listeners.Running() == 0) Rounds.Stop();
+}
+
+void CALLBACK RunSoonRound(HWND, UINT, UINT_PTR, DWORD);
+
+// A window held back `heldBackMs` gets its round then.
+void RoundIn(unsigned heldBackMs) {
+    if (heldBackMs != 0) SoonRound.Start(heldBackMs, RunSoonRound);
 }
 
 void CALLBACK RunRound(HWND, UINT, UINT_PTR, DWORD) {
@@ -58,10 +94,33 @@ void CALLBACK RunRound(HWND, UINT, UINT_PTR, DWORD) {
     if (!InRound) {
         InRound = true;
         RoundSystem system;
-        Names.Round(system, RoundBudgetMs);
+        const unsigned heldBackMs = Names.Round(system, RoundBudgetMs);
         InRound = false;
+        RoundIn(heldBackMs);
     }
-    StopWhenNoneKept();
+    // Also where a process that was too noisy is heard again.
+    FollowTable();
+}
+
+void CALLBACK RunSoonRound(HWND window, UINT message, UINT_PTR id, DWORD time) {
+    SoonRound.Stop();
+    RunRound(window, message, id, time);
+}
+
+void CALLBACK OnTitleEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child,
+                           DWORD, DWORD) {
+    // Inside a round's send the round itself looks at the window. Every
+    // event heard counts towards a flood, a control's name as much as a
+    // title: each one costs the host's thread its delivery.
+    if (InRound) return;
+    if (Listeners.Heard(reinterpret_cast<std::uintptr_t>(hook), GetTickCount()) == 0) return;
+    if (!keeper::IsTitleChange(event, object, child)) return;
+    InRound = true;
+    RoundSystem system;
+    const unsigned heldBackMs = Names.Serve(system, IdentityOf(window), RoundBudgetMs);
+    InRound = false;
+    RoundIn(heldBackMs);
+    FollowTable();
 }
 
 }  // namespace
@@ -76,6 +135,7 @@ void GiveKeptName(HWND window, const wchar_t* name) {
     wchar_t shown[keeper::NameUnits];
     if (id.thread != 0 && Rounds.Start(RoundPeriodMs, RunRound)) {
         keeper::CopyTitle(shown, Names.Keep(id, name, titleNow).shown);
+        FollowTable();
     } else {
         keeper::ShowName(name, titleNow, shown);  // given once
     }
@@ -86,7 +146,7 @@ bool KeptNameOf(HWND window, wchar_t (&name)[keeper::NameUnits]) {
     if (Names.Count() == 0) return false;
     const keeper::KeptName* kept = Names.Find(IdentityOf(window));
     if (kept) keeper::CopyTitle(name, kept->name);
-    StopWhenNoneKept();
+    FollowTable();
     return kept != nullptr;
 }
 
@@ -96,12 +156,12 @@ bool GiveBackOwnTitle(HWND window) {
     ReadStoredTitle(window, titleNow, keeper::ReadUnits);
     wchar_t ownTitle[keeper::NameUnits];
     const bool kept = Names.Release(IdentityOf(window), titleNow, ownTitle);
-    StopWhenNoneKept();
+    FollowTable();
     if (kept) SendWindowTitle(window, ownTitle);
     return kept;
 }
 
 void ReleaseKeptNames() {
     Names.ReleaseAll();
-    Rounds.Stop();
+    FollowTable();
 }

@@ -1,8 +1,10 @@
 // Names that stick (KeepTitle): a window renamed with a kept name gets it
 // back whenever its program sets a title of its own, until the name is
-// released; a name may show that title of the program's inside it. Rounds on
-// a timer of the host's thread compare each kept window's title with the one
-// we gave; nothing runs while no name is kept.
+// released; a name may show that title of the program's inside it. The
+// system says when a kept window's program retitles it (an event hook per
+// process with kept names), and rounds on a timer of the host's thread
+// compare each kept window's title with the one we gave, for a system that
+// stays silent; nothing runs while no name is kept.
 #pragma once
 
 #include "KeptNames.h"

@@ -32,6 +32,9 @@ struct FakeSystem {
     std::vector<std::pair<std::uintptr_t, unsigned>> sends;  // window, timeout
     std::function<void()> duringSend;
     unsigned elapsedMs = 0;
+    // The clock moves a round's period at each look, unless a test holds it.
+    unsigned nowMs = 0;
+    unsigned msPerLook = 250;
 
     void Show(const WindowIdentity& id, const std::wstring& title) {
         owners[id.window] = id;
@@ -47,6 +50,7 @@ struct FakeSystem {
         return owners.count(id.window) && owners.at(id.window) == id;
     }
     unsigned ElapsedMs() const { return elapsedMs; }
+    unsigned NowMs() { return nowMs += msPerLook; }
     void Send(const WindowIdentity& id, const wchar_t* name, unsigned timeoutMs) {
         sends.emplace_back(id.window, timeoutMs);
         const unsigned cost = sendCostMs.count(id.window) ? sendCostMs.at(id.window) : 0;

@@ -72,7 +72,9 @@ namespace {
     X(SetFocus, nullptr, ERROR_ACCESS_DENIED)                         \
     X(EndDialog, FALSE, ERROR_INVALID_WINDOW_HANDLE)                  \
     X(SetTimer, 0, ERROR_NOT_ENOUGH_MEMORY)                           \
-    X(KillTimer, FALSE, ERROR_INVALID_PARAMETER)
+    X(KillTimer, FALSE, ERROR_INVALID_PARAMETER)                      \
+    X(SetWinEventHook, nullptr, ERROR_NOT_ENOUGH_MEMORY)              \
+    X(UnhookWinEvent, FALSE, ERROR_INVALID_HANDLE)
 
 enum Id {
 #define AS_ID(name, value, error) Id_##name,

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 PlatformRecorder* current;
@@ -76,7 +78,51 @@ LPVOID WINAPI MaybeFailingHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
     return HeapAlloc(heap, flags, size);
 }
 
+std::map<HWINEVENTHOOK, DWORD> eventHooks;
+int eventHooksSet;
+using SetEventHookFn = HWINEVENTHOOK(WINAPI*)(DWORD, DWORD, HMODULE, WINEVENTPROC, DWORD, DWORD,
+                                              DWORD);
+using UnhookEventFn = BOOL(WINAPI*)(HWINEVENTHOOK);
+SetEventHookFn nextSetEventHook;
+UnhookEventFn nextUnhookEvent;
+
+HWINEVENTHOOK WINAPI RecordSetEventHook(DWORD min, DWORD max, HMODULE module, WINEVENTPROC proc,
+                                        DWORD process, DWORD thread, DWORD flags) {
+    HWINEVENTHOOK hook = nextSetEventHook(min, max, module, proc, process, thread, flags);
+    if (hook) {
+        eventHooks[hook] = process;
+        ++eventHooksSet;
+    }
+    return hook;
+}
+
+BOOL WINAPI RecordUnhookEvent(HWINEVENTHOOK hook) {
+    const BOOL removed = nextUnhookEvent(hook);
+    if (removed) eventHooks.erase(hook);
+    return removed;
+}
+
 }  // namespace
+
+EventHookRecorder::EventHookRecorder(HMODULE plugin)
+    : set_(plugin, "SetWinEventHook", reinterpret_cast<void*>(RecordSetEventHook)),
+      unhook_(plugin, "UnhookWinEvent", reinterpret_cast<void*>(RecordUnhookEvent)) {
+    eventHooks.clear();
+    eventHooksSet = 0;
+    nextSetEventHook = reinterpret_cast<SetEventHookFn>(set_.original());
+    nextUnhookEvent = reinterpret_cast<UnhookEventFn>(unhook_.original());
+}
+
+EventHookRecorder::~EventHookRecorder() = default;
+
+std::vector<DWORD> EventHookRecorder::Heard() const {
+    std::vector<DWORD> processes;
+    for (const auto& hook : eventHooks) processes.push_back(hook.second);
+    std::sort(processes.begin(), processes.end());
+    return processes;
+}
+
+int EventHookRecorder::Set() const { return eventHooksSet; }
 
 PlatformRecorder::PlatformRecorder(HMODULE plugin) {
     current = this;

@@ -5,6 +5,7 @@
 #include "ImportHooks.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,4 +67,20 @@ public:
 
 private:
     ImportHook hook_;
+};
+
+// The plugin's WinEvent hooks while the object lives: each one in place, and
+// the process it hears. One object at a time.
+class EventHookRecorder {
+public:
+    explicit EventHookRecorder(HMODULE plugin);
+    ~EventHookRecorder();
+    EventHookRecorder(const EventHookRecorder&) = delete;
+    EventHookRecorder& operator=(const EventHookRecorder&) = delete;
+    // The processes heard, one entry per hook in place (0: all of them).
+    std::vector<DWORD> Heard() const;
+    int Set() const;  // hooks set since the object was made
+
+private:
+    ImportHook set_, unhook_;
 };

@@ -410,6 +410,10 @@ TEST(CallFailureKeeper, KeepingAndReleasingSurviveEachFailingCall) {
         {"GetWindowThreadProcessId", "keep", false},
         {"InternalGetWindowText", "keep", true},
         {"KillTimer", "release", false},
+        // The rounds serve a process that cannot be heard, and a hook that
+        // could not be removed goes at the next round.
+        {"SetWinEventHook", "keep", true},
+        {"UnhookWinEvent", "release", false},
     };
     TempDirectory dir;
     dir.Write("NuperoForTTB.ini", KeepTitleOn);

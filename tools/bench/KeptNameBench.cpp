@@ -36,6 +36,10 @@ struct LoopRun {
     double WakeUpsPerSecond() const { return ms ? messages * 1000.0 / ms : 0; }
 };
 
+// Posted to the host's window by another thread; counted as they arrive.
+constexpr UINT MarkMessage = WM_APP + 40;
+long MarksArrived;
+
 // The host's loop, as a resident host runs it, until `done` or `ms` is up.
 LoopRun HostLoop(DWORD ms, const std::function<bool()>& done = {}) {
     LoopRun run;
@@ -45,6 +49,7 @@ LoopRun HostLoop(DWORD ms, const std::function<bool()>& done = {}) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             ++run.messages;
+            if (msg.message == MarkMessage) ++MarksArrived;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
@@ -149,6 +154,115 @@ HWND MakeHostWindow() {
     RegisterClassW(&wc);
     return CreateWindowExW(0, wc.lpszClassName, L"Bench host", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
                            nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+// Posts `count` marks to the host's window, one every 10 ms, from a thread
+// of its own.
+struct MarkPoster {
+    HWND hostWindow;
+    long count;
+    static DWORD WINAPI Run(void* p) {
+        const auto* self = static_cast<const MarkPoster*>(p);
+        for (long i = 0; i < self->count; ++i, Sleep(10)) {
+            PostMessageW(self->hostWindow, MarkMessage, 0, 0);
+        }
+        return 0;
+    }
+};
+
+// 100 changes of its own title by the program, each at a random moment 100
+// to 350 ms after the last (a window is given one title in 100 ms at most):
+// the sorted times from each to the name back, -1 where it never came.
+std::vector<long> NameBackTimes(const retitler::Program& program, unsigned seed,
+                                const std::function<std::wstring(const std::wstring&)>& shows) {
+    std::vector<long> latencies;
+    srand(seed);
+    for (int i = 0; i < 100; ++i) {
+        HostLoop(static_cast<DWORD>(100 + rand() % 250));
+        const std::wstring own = L"Own title " + std::to_wstring(i);
+        program.SetOwnTitle(own);
+        HostLoop(2000, [&] { return TitleOf(program.window()) == shows(own); });
+        latencies.push_back(program.GivenBackMs());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    return latencies;
+}
+
+// The program raises EVENT_OBJECT_NAMECHANGE after each title of its own, as
+// Windows does for every title set, and the plugin hears it.
+void HeardNameFigures(const PluginExports& plugin, const std::string& settingsDll,
+                      HWND hostWindow) {
+    std::printf("\nKeepTitle=1, the program saying each title of its own (as Windows does):\n");
+    for (const bool follows : {false, true}) {
+        plugin.Init(ToHostText(settingsDll, CP_ACP).c_str(), 1);
+        retitler::Program program(1, L"Bench heard", true, true);
+        const std::wstring name = follows ? L"[H] %title%" : L"Heard name";
+        auto shows = [&](const std::wstring& own) { return follows ? L"[H] " + own : name; };
+        if (!NameWindows(plugin, program, name, [&](int) { return shows(L"Bench heard"); })) {
+            std::printf("naming FAILED\n");
+        }
+        const std::vector<long> back = NameBackTimes(program, follows ? 4 : 3, shows);
+        const bool all = back.front() >= 0;
+        std::printf("%-44s %10ld ms     p10 %ld, p90 %ld, min %ld\n",
+                    follows ? "heard: change -> name with it: median"
+                            : "heard: change -> name back: median",
+                    back[50], back[10], back[90], back[0]);
+        Report(
+            follows ? "  %title% name: median (100 changes)" : "  plain name: median (100 changes)",
+            all ? back[50] : 1e9, "ms", 10);
+        Report(follows ? "  %title% name: max" : "  plain name: max", all ? back[99] : 1e9, "ms",
+               50);
+    }
+    {
+        // A program retitling itself in a loop for 10 s, saying each title.
+        plugin.Init(ToHostText(settingsDll, CP_ACP).c_str(), 1);
+        retitler::Program program(1, L"Bench heard fighter", true, true);
+        if (!NameWindows(plugin, program, L"Heard name")) std::printf("naming FAILED\n");
+        const long setsBefore = program.OutsideSets();
+        MarksArrived = 0;
+        MarkPoster poster{hostWindow, 900};
+        program.Fight(10000);
+        HANDLE posting = CreateThread(nullptr, 0, MarkPoster::Run, &poster, 0, nullptr);
+        AnswerProbe probe(hostWindow);
+        const LoopRun fight = HostLoop(10000);
+        probe.Stop();
+        HostLoop(15000, [&] { return probe.Finished(); });
+        WaitForSingleObject(posting, INFINITE);
+        CloseHandle(posting);
+        HostLoop(2000, [&] {
+            return MarksArrived >= poster.count && TitleOf(program.window()) == L"Heard name";
+        });
+        const long given = program.OutsideSets() - setsBefore;
+        std::printf("%-44s %10ld       %ld titles given\n", "heard, fighting: its own titles",
+                    program.OwnSets(), given);
+        Report("  titles given a second", given * 1000.0 / fight.ms, "/s", 10);
+        Report("  host CPU against it (10 s)", fight.CpuPercent(), "%", 2);
+        Report("  host's longest answer meanwhile", probe.LongestMs(), "ms", 100);
+        Report("  messages posted to the host that arrived", MarksArrived, "of 900", poster.count,
+               false);
+    }
+    {
+        // A program raising events at full speed while none of its windows
+        // is kept, another's window is: no hook on it, so the host's CPU is
+        // that of the same run without it, in whole clock ticks.
+        plugin.Init(ToHostText(settingsDll, CP_ACP).c_str(), 1);
+        retitler::Program kept(1, L"Bench heard kept", true, true);
+        retitler::Program noisy(1, L"Bench noisy", true, true);
+        if (!NameWindows(plugin, kept, L"Heard name")) std::printf("naming FAILED\n");
+        HostLoop(500);
+        const LoopRun without = HostLoop(10000);
+        noisy.Flood(10000);
+        const LoopRun with = HostLoop(10000);
+        HostLoop(2000);  // its flood over
+        const ULONGLONG tick = CpuTick();
+        const double withoutTicks = tick ? double(without.cpu) * with.ms / without.ms / tick : 0;
+        const double withTicks = tick ? double(with.cpu) / tick : 1e9;
+        std::printf("%-44s %10.3f %%      %.3f %% without it; %.1f ticks against %.1f\n",
+                    "host CPU, another program flooding (10 s)", with.CpuPercent(),
+                    without.CpuPercent(), withTicks, withoutTicks);
+        Report("  against the same run without it", withTicks - withoutTicks, "ticks", 2);
+    }
+    plugin.Init(ToHostText(settingsDll, CP_ACP).c_str(), 1);
 }
 
 }  // namespace
@@ -299,6 +413,8 @@ void KeptNameFigures(const PluginExports& plugin, const std::string& dir) {
                goalTicks + 1e-6);
         Report("  wake-ups a second", following.WakeUpsPerSecond(), "/s", 4);
     }
+
+    HeardNameFigures(plugin, settingsDir + "NuperoForTTB.dll", hostWindow);
 
     DestroyWindow(hostWindow);
     DeleteFileA((settingsDir + "NuperoForTTB.ini").c_str());

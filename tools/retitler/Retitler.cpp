@@ -8,6 +8,7 @@
 namespace {
 
 int openWindows;
+bool raisesEvents;
 
 // Per window, in its GWLP_USERDATA.
 struct WindowState {
@@ -36,6 +37,7 @@ void SetOwnTitle(HWND window, const wchar_t* title) {
     WindowState& state = StateOf(window);
     state.settingOwn = true;
     SetWindowTextW(window, title);
+    if (raisesEvents) NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_WINDOW, CHILDID_SELF);
     state.settingOwn = false;
     ++state.ownSets;
     QueryPerformanceCounter(&state.ownSetAt);
@@ -50,6 +52,17 @@ void Fight(HWND window, DWORD ms, unsigned count) {
         wchar_t title[64];
         std::swprintf(title, 64, L"Own title %u", n);
         SetOwnTitle(window, title);
+        if (n % 16 != 0) continue;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+}
+
+// A control's name changing in a loop: events that are no title's.
+void Flood(HWND window, DWORD ms) {
+    const DWORD start = GetTickCount();
+    for (unsigned n = 1; GetTickCount() - start < ms; ++n) {
+        NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, static_cast<LONG>(n % 8 + 1));
         if (n % 16 != 0) continue;
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
@@ -84,6 +97,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case retitler::FightMessage:
         Fight(window, static_cast<DWORD>(wParam), static_cast<unsigned>(lParam));
         return 0;
+    case retitler::FloodMessage: Flood(window, static_cast<DWORD>(wParam)); return 0;
     case retitler::HangMessage: Sleep(static_cast<DWORD>(wParam)); return 0;
     case retitler::OutsideSetsMessage: return StateOf(window).outsideSets;
     case retitler::GivenBackMessage: return StateOf(window).givenBackMs;
@@ -102,7 +116,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc < 3) return 2;
-    const bool hidden = argc > 3 && std::wcscmp(argv[3], L"hidden") == 0;
+    bool hidden = false;
+    for (int i = 3; i < argc; ++i) {
+        hidden = hidden || std::wcscmp(argv[i], L"hidden") == 0;
+        raisesEvents = raisesEvents || std::wcscmp(argv[i], L"events") == 0;
+    }
     const int count = std::wcstol(argv[1], nullptr, 10);
     const std::wstring title = argv[2];
 

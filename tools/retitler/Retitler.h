@@ -2,10 +2,13 @@
 // and editors do: the other side of the plugin's kept names, for the tests,
 // the sample host's session and the benchmark.
 //
-//   retitler.exe COUNT TITLE [hidden]
+//   retitler.exe COUNT TITLE [hidden] [events]
 //       shows COUNT windows, titled TITLE when COUNT is 1, else "TITLE 1" to
 //       "TITLE COUNT"; hidden ones retitle faster under Wine, whose visible
-//       windows pass each title to the X server
+//       windows pass each title to the X server. With `events`, it raises
+//       EVENT_OBJECT_NAMECHANGE after each title of its own, as Windows does
+//       for every title set (Wine 8.0 and 10.0 raise none); without it, it
+//       stands for a system that stays silent.
 //
 // Commands go to one window, by message:
 //   WM_COPYDATA, dwData SetOwnTitleData, UTF-16 text: sets its own title
@@ -15,6 +18,9 @@
 //   FightMessage, wParam ms, lParam count (0: no limit): sets titles of its
 //       own in a loop for that long or that many, still reading its messages
 //   HangMessage, wParam ms: reads no message for that long
+//   FloodMessage, wParam ms: raises EVENT_OBJECT_NAMECHANGE for a control of
+//       the window in a loop for that long, as a program renaming its
+//       controls does, still reading its messages; its titles stay
 //   OutsideSetsMessage: answers how many titles others have set since it began
 //   OwnSetsMessage: answers how many titles of its own it has set
 //   GivenBackMessage: answers how many ms after its last own title another
@@ -38,18 +44,19 @@ constexpr UINT HangMessage = WM_APP + 2;
 constexpr UINT OutsideSetsMessage = WM_APP + 3;
 constexpr UINT GivenBackMessage = WM_APP + 4;
 constexpr UINT OwnSetsMessage = WM_APP + 5;
+constexpr UINT FloodMessage = WM_APP + 6;
 
 // The test or host's side: starts the program beside the calling one, finds
 // its windows, and ends it with the object.
 class Program {
 public:
-    Program(int count, const std::wstring& title, bool hidden = false) {
+    Program(int count, const std::wstring& title, bool hidden = false, bool events = false) {
         wchar_t path[MAX_PATH];
         const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
         std::wstring exe(path, length);
         exe = exe.substr(0, exe.find_last_of(L'\\') + 1) + L"retitler.exe";
         std::wstring command = L"\"" + exe + L"\" " + std::to_wstring(count) + L" \"" + title +
-                               L"\"" + (hidden ? L" hidden" : L"");
+                               L"\"" + (hidden ? L" hidden" : L"") + (events ? L" events" : L"");
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -89,6 +96,7 @@ public:
     void Fight(DWORD ms, int i = 0, unsigned count = 0) const {
         PostMessageW(windows_[i], FightMessage, ms, count);
     }
+    void Flood(DWORD ms, int i = 0) const { PostMessageW(windows_[i], FloodMessage, ms, 0); }
     void Hang(DWORD ms, int i = 0) const {
         PostMessageW(windows_[i], HangMessage, ms, 0);
         // Left waiting meanwhile: a thread counts as hung only while a

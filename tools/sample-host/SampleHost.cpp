@@ -472,6 +472,26 @@ bool KeptNameSteps() {
         Say("read back: \"" + Utf8(TitleOf(programWindow)) + "\" (its program's own)");
         ok &= TitleOf(programWindow) == L"Inbox (4 new items) *";
     }
+    {
+        // Windows says when a window's title changes; Wine 8.0 and 10.0 do
+        // not, so this program says it itself after each title of its own.
+        retitler::Program program(1, L"A program that says when it retitles", false, true);
+        programWindow = program.window();
+        Say("a program that says each title of its own, as Windows does: middle click on it:");
+        AnswerDialog(L"Heard at once", MiddleClickOnProgram);
+        Say("read back: \"" + Utf8(TitleOf(programWindow)) + "\"");
+        ok &= TitleOf(programWindow) == L"Heard at once";
+        program.SetOwnTitle(L"Its own title, said to the system");
+        Say("the program sets its own title and says so");
+        ok &= TitleComesWithin(L"Heard at once", "");
+        const long backMs = program.GivenBackMs();
+        Say("the program saw its name back " + std::to_string(backMs) +
+            " ms after its own title (a round comes every 250 ms)");
+        ok &= backMs >= 0 && backMs <= 50;
+        Say("middle click again, the field emptied, OK: the name is released");
+        AnswerDialog(L"\b", MiddleClickOnProgram);
+        ok &= TitleOf(programWindow) == L"Its own title, said to the system";
+    }
     WriteFileOrRemove(settings, before, !hadSettings);
     Say("KeepTitle: the settings file as it was; the host initialises the plugin again");
     plugin.Init(ToHost(pluginPath).c_str(), PluginHandle);
