@@ -679,8 +679,11 @@ void SoakRetitles(PluginExports& plugin, const std::wstring& typed,
             return program.OwnSets() >= ownSetsBefore + 10000;
         },
         60000));
-    EXPECT_TRUE(TitleBecomes(program.window(), shows(L"Own title 10000", 1)));
-    EXPECT_TRUE(TitleBecomes(otherThread.hwnd(), shows(L"Own again", 2)));
+    // The events of a flood already waiting in the host's queue come before
+    // its timer's rounds: on a busy machine they take a while longer.
+    const DWORD backMs = hooks ? 3 * NameBackMs : NameBackMs;
+    EXPECT_TRUE(TitleBecomes(program.window(), shows(L"Own title 10000", 1), backMs));
+    EXPECT_TRUE(TitleBecomes(otherThread.hwnd(), shows(L"Own again", 2), backMs));
     std::printf(
         "%ld retitles by the program, %d by the host's other thread; the program's "
         "name given back %ld times\n",
