@@ -120,7 +120,8 @@ void CALLBACK OnTitleEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG ob
     const unsigned heldBackMs = Names.Serve(system, IdentityOf(window), RoundBudgetMs);
     InRound = false;
     RoundIn(heldBackMs);
-    FollowTable();
+    // No sync of the hooks per event: a window found gone here leaves its
+    // process's hook to the next round, which follows the table anyway.
 }
 
 }  // namespace

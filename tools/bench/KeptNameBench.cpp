@@ -170,15 +170,16 @@ struct MarkPoster {
     }
 };
 
-// 100 changes of its own title by the program, each at a random moment 100
-// to 350 ms after the last (a window is given one title in 100 ms at most):
-// the sorted times from each to the name back, -1 where it never came.
-std::vector<long> NameBackTimes(const retitler::Program& program, unsigned seed,
+// 100 changes of its own title by the program, each at a random moment
+// `earliestMs` to `earliestMs` + 250 ms after the last, until `shows` holds
+// for the window: the sorted times from each to the name back, -1 where it
+// never came.
+std::vector<long> NameBackTimes(const retitler::Program& program, unsigned seed, DWORD earliestMs,
                                 const std::function<std::wstring(const std::wstring&)>& shows) {
     std::vector<long> latencies;
     srand(seed);
     for (int i = 0; i < 100; ++i) {
-        HostLoop(static_cast<DWORD>(100 + rand() % 250));
+        HostLoop(earliestMs + static_cast<DWORD>(rand() % 250));
         const std::wstring own = L"Own title " + std::to_wstring(i);
         program.SetOwnTitle(own);
         HostLoop(2000, [&] { return TitleOf(program.window()) == shows(own); });
@@ -201,7 +202,8 @@ void HeardNameFigures(const PluginExports& plugin, const std::string& settingsDl
         if (!NameWindows(plugin, program, name, [&](int) { return shows(L"Bench heard"); })) {
             std::printf("naming FAILED\n");
         }
-        const std::vector<long> back = NameBackTimes(program, follows ? 4 : 3, shows);
+        // A window is given one title in 100 ms at most: changes come no sooner.
+        const std::vector<long> back = NameBackTimes(program, follows ? 4 : 3, 100, shows);
         const bool all = back.front() >= 0;
         std::printf("%-44s %10ld ms     p10 %ld, p90 %ld, min %ld\n",
                     follows ? "heard: change -> name with it: median"
@@ -290,15 +292,8 @@ void KeptNameFigures(const PluginExports& plugin, const std::string& dir) {
     {
         retitler::Program program(1, L"Bench retitler", true);
         if (!NameWindows(plugin, program, L"Kept name")) std::printf("naming FAILED\n");
-        std::vector<long> latencies;
-        srand(1);
-        for (int i = 0; i < 100; ++i) {
-            HostLoop(static_cast<DWORD>(rand() % 250));
-            program.SetOwnTitle(L"Own title " + std::to_wstring(i));
-            HostLoop(2000, [&] { return TitleOf(program.window()) == L"Kept name"; });
-            latencies.push_back(program.GivenBackMs());
-        }
-        std::sort(latencies.begin(), latencies.end());
+        const std::vector<long> latencies =
+            NameBackTimes(program, 1, 0, [](const std::wstring&) { return L"Kept name"; });
         const bool all = latencies.front() >= 0;
         std::printf("%-44s %10ld ms     p10 %ld, p90 %ld, min %ld\n", "change -> name back: median",
                     latencies[50], latencies[10], latencies[90], latencies[0]);
@@ -346,16 +341,8 @@ void KeptNameFigures(const PluginExports& plugin, const std::string& dir) {
                          [](int) { return std::wstring(L"[B] Bench follower"); })) {
             std::printf("naming FAILED\n");
         }
-        std::vector<long> latencies;
-        srand(2);
-        for (int i = 0; i < 100; ++i) {
-            HostLoop(static_cast<DWORD>(rand() % 250));
-            const std::wstring own = L"Own title " + std::to_wstring(i);
-            program.SetOwnTitle(own);
-            HostLoop(2000, [&] { return TitleOf(program.window()) == L"[B] " + own; });
-            latencies.push_back(program.GivenBackMs());
-        }
-        std::sort(latencies.begin(), latencies.end());
+        const std::vector<long> latencies =
+            NameBackTimes(program, 2, 0, [](const std::wstring& own) { return L"[B] " + own; });
         const bool all = latencies.front() >= 0;
         std::printf("%-44s %10ld ms     p10 %ld, p90 %ld, min %ld\n",
                     "change -> name with it: median", latencies[50], latencies[10], latencies[90],
