@@ -28,6 +28,55 @@ struct WindowIdentity {
     }
 };
 
+// However often its program retitles a window and the system says so, the
+// keeper sends it at most 10 titles a second. Programs retitle in bursts (a
+// browser's "Loading..." and then the page's title, a terminal's command and
+// then its prompt, an editor's file name and then its mark), a few
+// milliseconds apart, while a program fighting for its title keeps up a
+// pace. So the bound is on the pace, not on two changes in a row: a bucket
+// of 3 titles, refilled at one every 100 ms, and never more than 10 titles
+// within a second.
+constexpr int BurstSends = 3;
+constexpr unsigned RefillMs = 100;
+constexpr int SendsPerSecond = 10;
+
+class SendPace {
+public:
+    // How long from `nowMs` until the next title may be sent: 0 for now.
+    unsigned WaitMs(unsigned nowMs) const {
+        if (count_ == 0) return 0;
+        unsigned wait = 0;
+        const unsigned ahead = BucketFullIn(nowMs);
+        if (ahead > (BurstSends - 1) * RefillMs) wait = ahead - (BurstSends - 1) * RefillMs;
+        if (count_ == SendsPerSecond) {
+            const unsigned age = nowMs - sentAtMs_[(newest_ + 1) % SendsPerSecond];
+            if (age < 1000 && 1000 - age > wait) wait = 1000 - age;
+        }
+        return wait;
+    }
+    void Note(unsigned nowMs) {
+        fullAtMs_ = nowMs + (count_ == 0 ? 0 : BucketFullIn(nowMs)) + RefillMs;
+        newest_ = (newest_ + 1) % SendsPerSecond;
+        sentAtMs_[newest_] = nowMs;
+        if (count_ < SendsPerSecond) ++count_;
+    }
+
+private:
+    // How long until the bucket is full again: 0 when it is. The clock
+    // wraps, so a time long past may look ahead: the bucket is never more
+    // than BurstSends refills from full.
+    unsigned BucketFullIn(unsigned nowMs) const {
+        const unsigned ahead = fullAtMs_ - nowMs;
+        return ahead <= BurstSends * RefillMs ? ahead : 0;
+    }
+
+    unsigned fullAtMs_ = 0;
+    // The latest sends, newest at `newest_`.
+    unsigned sentAtMs_[SendsPerSecond] = {};
+    int newest_ = SendsPerSecond - 1;
+    int count_ = 0;
+};
+
 struct KeptName {
     WindowIdentity id;
     // As typed: the user edits this, never what it shows.
@@ -43,14 +92,9 @@ struct KeptName {
     // send that timed out may still arrive, and a program may build on it.
     wchar_t shownBefore[NameUnits];
     wchar_t ownTitleBefore[NameUnits];
-    // When the keeper last sent it a title, if it did.
-    bool sent;
-    unsigned sentAtMs;
+    // When the keeper sent it its latest titles.
+    SendPace pace;
 };
-
-// However often its program retitles a window and the system says so, the
-// keeper sends it at most 10 titles a second.
-constexpr unsigned MinSendGapMs = 100;
 
 inline bool SameText(const wchar_t* a, const wchar_t* b) {
     for (; *a == *b; ++a, ++b) {
@@ -238,7 +282,7 @@ public:
             i = count_++;
             KeptName& kept = entries_[i];
             kept.id = id;
-            kept.sent = false;
+            kept.pace = SendPace();
             CopyTitle(kept.name, name);
             CopyTitle(kept.ownTitle, titleNow);
             ShowName(kept.name, kept.ownTitle, kept.shown);
@@ -291,9 +335,9 @@ public:
     //       a send that may run the host's own code, which may change the
     //       table: the round then ends
     //
-    // A window sent a title less than MinSendGapMs ago is left until then:
-    // the result is how long until the first such one may be sent, 0 when
-    // none was left.
+    // A window that its pace holds back (SendPace) is left until then: the
+    // result is how long until the first such one may be sent, 0 when none
+    // was left.
     template <typename System>
     unsigned Round(System& system, unsigned budgetMs) {
         const unsigned changesBefore = changes_;
@@ -352,7 +396,7 @@ private:
     enum VisitResult { Visited, Forgotten, OutOfTime, TableChanged };
 
     // Entry `i`: its name back if its title is not the one we gave, unless
-    // it was sent one a moment ago.
+    // its pace holds it back.
     template <typename System>
     VisitResult Visit(System& system, int i, unsigned budgetMs, unsigned changesBefore) {
         KeptName& kept = entries_[i];
@@ -367,8 +411,7 @@ private:
         const unsigned elapsed = system.ElapsedMs();
         if (elapsed >= budgetMs) return OutOfTime;
         const unsigned now = system.NowMs();
-        if (kept.sent && now - kept.sentAtMs < MinSendGapMs) {
-            const unsigned wait = MinSendGapMs - (now - kept.sentAtMs);
+        if (const unsigned wait = kept.pace.WaitMs(now)) {
             if (heldBackMs_ == 0 || wait < heldBackMs_) heldBackMs_ = wait;
             return Visited;
         }
@@ -377,8 +420,7 @@ private:
         Show(kept, own);
         // A program may set just what the name shows with its title.
         if (SameText(seen, kept.shown)) return Visited;
-        kept.sent = true;
-        kept.sentAtMs = now;
+        kept.pace.Note(now);
         system.Send(kept.id, kept.shown, budgetMs - elapsed);
         return changes_ != changesBefore ? TableChanged : Visited;
     }

@@ -59,8 +59,18 @@ public:
     }
 
     // Makes the hooks match the processes of the kept names: each such
-    // process heard (unless it is quiet for a while), no other.
-    void Sync(const KeptNames& names, unsigned nowMs) {
+    // process heard (unless it is quiet for a while), no other. The clock
+    // `nowMs()` is read only when a hook is to be started: with nothing kept
+    // and nothing heard, a sync makes no call at all.
+    template <typename Clock>
+    void Sync(const KeptNames& names, const Clock& clock) {
+        bool timed = false;
+        unsigned now = 0;
+        auto nowMs = [&] {
+            if (!timed) now = clock();
+            timed = true;
+            return now;
+        };
         for (Slot& s : slots_) {
             if (!s.used) continue;
             s.wanted = false;
@@ -77,11 +87,14 @@ public:
                 if (!s) continue;  // every slot stuck: the rounds serve it
                 s->used = s->wanted = true;
                 s->process = process;
-                Listen(*s, nowMs);
-            } else if (s->wanted && !s->hook.Running() && nowMs - s->quietSinceMs >= QuietMs) {
-                Listen(*s, nowMs);
+                Listen(*s, nowMs());
+            } else if (s->wanted && !s->hook.Running() && nowMs() - s->quietSinceMs >= QuietMs) {
+                Listen(*s, nowMs());
             }
         }
+    }
+    void Sync(const KeptNames& names, unsigned nowMs) {
+        Sync(names, [nowMs] { return nowMs; });
     }
 
     // An event heard through the hook `handle` at `nowMs`: the process it

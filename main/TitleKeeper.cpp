@@ -77,7 +77,7 @@ private:
 // no rounds while no name is kept, unless a hook could not be removed: the
 // next round tries again.
 void FollowTable() {
-    Listeners.Sync(Names, GetTickCount());
+    Listeners.Sync(Names, [] { return GetTickCount(); });
     if (Names.Count() == 0) SoonRound.Stop();
     if (Names.Count() == 0 && Listeners.Running() == 0) Rounds.Stop();
 }

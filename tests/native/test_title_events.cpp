@@ -126,6 +126,14 @@ TEST_F(Listening, OneHookPerProcessWithKeptNamesAndNoneOnceItsLastNameGoes) {
     listeners.Sync(names, nowMs);
     EXPECT_TRUE(system.running.empty());
     EXPECT_EQ(listeners.Running(), 0);
+
+    // With nothing kept and nothing heard, a sync does not even read the clock.
+    int clockReads = 0;
+    listeners.Sync(names, [&] {
+        ++clockReads;
+        return nowMs;
+    });
+    EXPECT_EQ(clockReads, 0);
 }
 
 TEST_F(Listening, AFloodingProcessIsNotHeardForAWhileAndIsHeardAgainWhenCalm) {
@@ -240,23 +248,27 @@ TEST(KeptNamesServe, AHeardWindowGetsItsNameAtOnceAtMostTenTimesASecond) {
     names.Serve(system, other, 50);
     EXPECT_EQ(system.reads, 1);
 
-    system.titles[kept.window] = L"b";
-    names.Serve(system, kept, 50);
-    EXPECT_EQ(system.sends, std::vector<std::wstring>{L"[W] b"});
-
-    // Retitled again 30 ms later: held back for the 70 ms left, by rounds too.
-    system.nowMs += 30;
-    system.titles[kept.window] = L"c";
-    EXPECT_EQ(names.Serve(system, kept, 50), 70u);
-    EXPECT_EQ(system.sends.size(), 1u);
-    system.nowMs += 20;
-    EXPECT_EQ(names.Round(system, 50), 50u);
-    EXPECT_EQ(system.sends.size(), 1u);
-    system.nowMs += 50;
+    // A burst of three changes within 100 ms: each answered at once.
+    for (const wchar_t* own : {L"b", L"c", L"d"}) {
+        system.titles[kept.window] = own;
+        EXPECT_EQ(names.Serve(system, kept, 50), 0u) << own;
+        EXPECT_EQ(system.sends.back(), std::wstring(L"[W] ") + own);
+        system.nowMs += 30;
+    }
+    // The fourth, 90 ms after the first, waits for the bucket's next title,
+    // by rounds too.
+    system.titles[kept.window] = L"e";
+    EXPECT_EQ(names.Serve(system, kept, 50), 10u);
+    EXPECT_EQ(system.sends.size(), 3u);
+    system.nowMs += 5;
+    EXPECT_EQ(names.Round(system, 50), 5u);
+    EXPECT_EQ(system.sends.size(), 3u);
+    system.nowMs += 5;
     EXPECT_EQ(names.Round(system, 50), 0u);
-    EXPECT_EQ(system.sends.back(), L"[W] c");
+    EXPECT_EQ(system.sends.back(), L"[W] e");
 
     // A program retitling every millisecond for a second, each time heard.
+    system.nowMs += 2000;
     system.sends.clear();
     for (int i = 0; i < 1000; ++i) {
         system.nowMs += 1;
@@ -265,6 +277,54 @@ TEST(KeptNamesServe, AHeardWindowGetsItsNameAtOnceAtMostTenTimesASecond) {
     }
     EXPECT_LE(system.sends.size(), 10u);
     EXPECT_GE(system.sends.size(), 9u);
+}
+
+// The pace over a fake clock: bursts go at once, a fight is bounded.
+TEST(SendPace, ABurstOfThreeGoesAtOnceAndTheFourthWaitsItsTurn) {
+    keeper::SendPace pace;
+    unsigned now = 0xFFFFFF00u;  // the clock wraps during the case
+    EXPECT_EQ(pace.WaitMs(now), 0u);
+    for (int i = 0; i < keeper::BurstSends; ++i) {
+        EXPECT_EQ(pace.WaitMs(now), 0u) << i;
+        pace.Note(now);
+        now += 20;
+    }
+    // Three sent at 0, 20 and 40 ms: the next at 100 ms, then one every 100.
+    EXPECT_EQ(pace.WaitMs(now), 40u);
+    now += 40;
+    EXPECT_EQ(pace.WaitMs(now), 0u);
+    pace.Note(now);
+    EXPECT_EQ(pace.WaitMs(now), 100u);
+    // A calm second refills the bucket: a burst goes at once again.
+    now += 1000;
+    for (int i = 0; i < keeper::BurstSends; ++i) {
+        EXPECT_EQ(pace.WaitMs(now), 0u) << i;
+        pace.Note(now);
+    }
+    EXPECT_EQ(pace.WaitMs(now), 100u);
+}
+
+TEST(SendPace, AFightGetsAtMostThreeAtOnceAndTenASecondOverAMinute) {
+    // A change every `gap` ms, sent whenever the pace allows, for a minute.
+    for (const unsigned gapMs : {1u, 7u, 33u, 99u}) {
+        keeper::SendPace pace;
+        std::vector<unsigned> sends;
+        for (unsigned now = 1000; now < 61000; now += gapMs) {
+            if (pace.WaitMs(now) == 0) {
+                pace.Note(now);
+                sends.push_back(now);
+            }
+        }
+        for (std::size_t i = 0; i < sends.size(); ++i) {
+            std::size_t inBurst = 0, inSecond = 0;
+            for (std::size_t j = i; j < sends.size() && sends[j] - sends[i] < 100; ++j) ++inBurst;
+            for (std::size_t j = i; j < sends.size() && sends[j] - sends[i] < 1000; ++j) ++inSecond;
+            ASSERT_LE(inBurst, 3u) << "gap " << gapMs << " at " << sends[i];
+            ASSERT_LE(inSecond, 10u) << "gap " << gapMs << " at " << sends[i];
+        }
+        // Still answered at its pace: most of the 10 a second.
+        EXPECT_GE(sends.size(), 60u * (gapMs < 100 ? 9 : 5)) << "gap " << gapMs;
+    }
 }
 
 }  // namespace

@@ -388,6 +388,29 @@ TEST_F(KeptNameEventTest, ANameIsBackAtOnceWhenTheSystemSaysItsProgramRetitled) 
     EXPECT_EQ(hooks.Set(), 1) << "one hook for the process, for as long as it has names";
 }
 
+// Programs retitle in bursts (a page loading, then its title): a change
+// that follows the last name given within milliseconds is answered at once
+// too, up to three in a row.
+TEST_F(KeptNameEventTest, EveryChangeOfABurstIsAnsweredAtOnce) {
+    retitler::Program program(1, L"Browser", true, true);
+    Rename(program.window(), L"Stream");
+    for (int burst = 0; burst < 3; ++burst) {
+        PumpFor(400);  // the bucket full again
+        std::vector<long> ms;
+        for (int n = 0; n < 3; ++n) {
+            program.SetOwnTitle(L"Loading " + std::to_wstring(n));
+            EXPECT_TRUE(TitleBecomes(program.window(), L"Stream", HeardBackMs)) << burst << n;
+            ms.push_back(program.GivenBackMs());
+            PumpFor(15);
+        }
+        std::printf("a burst of three: back after %ld, %ld and %ld ms\n", ms[0], ms[1], ms[2]);
+        for (long back : ms) {
+            EXPECT_GE(back, 0);
+            EXPECT_LE(back, HeardBackMs);
+        }
+    }
+}
+
 TEST_F(KeptNameEventTest, OneHookPerProcessWithNamesAndNoneForAnyOther) {
     retitler::Program first(2, L"First", true, true), second(1, L"Second", true, true),
         other(1, L"Not kept", true, true);
@@ -532,6 +555,27 @@ TEST_F(KeptNameEventTest, EachReleaseTakesTheHookWithIt) {
         program.Flood(200);
         PumpFor(RoundsMs);
         EXPECT_EQ(WindowText(window), L"Own again");
+    }
+}
+
+// With nothing kept, whatever releases every name (the unload, the switch)
+// calls nothing of Windows, as before names could be kept: also once a name
+// was kept, heard and released.
+TEST_F(KeptNameEventTest, ReleasingEveryNameWithNothingKeptCallsNothing) {
+    retitler::Program program(1, L"Once kept", true, true);
+    Rename(program.window(), L"Kept");
+    Rename(program.window(), L"\b");
+    ASSERT_EQ(hooks.Heard(), std::vector<DWORD>{});
+    const std::function<void()> releases[] = {
+        [&] { plugin.Execute(0, 0); },  // off
+        [&] { plugin.Execute(0, 0); },  // on again
+        [&] { plugin.Unload(); },
+    };
+    int row = 0;
+    for (const auto& release : releases) {
+        ImportCallCounter calls(plugin.module);
+        release();
+        EXPECT_EQ(calls.Called(), std::vector<std::string>{}) << row++;
     }
 }
 

@@ -20,5 +20,7 @@ inline void ReportCount(const char* name, long count, long goal) {
 }
 
 // KeepTitle=1: how soon a name comes back, and what keeping names costs the
-// host. `dir` is the benchmark's folder, with a trailing backslash.
-void KeptNameFigures(const PluginExports& plugin, const std::string& dir);
+// host. `dir` is the benchmark's folder, with a trailing backslash; `only`
+// "kept" for every figure of kept names, "heard" for those of names heard
+// back at once.
+void KeptNameFigures(const PluginExports& plugin, const std::string& dir, const std::string& only);

@@ -216,32 +216,89 @@ void HeardNameFigures(const PluginExports& plugin, const std::string& settingsDl
                50);
     }
     {
-        // A program retitling itself in a loop for 10 s, saying each title.
+        // A program that retitles twice, 20 ms apart, every 300 ms for 10 s,
+        // saying each title, as a browser's "Loading..." and then its page's
+        // title: each name back at once, its own title hardly seen.
         plugin.Init(ToHostText(settingsDll, CP_ACP).c_str(), 1);
-        retitler::Program program(1, L"Bench heard fighter", true, true);
-        if (!NameWindows(plugin, program, L"Heard name")) std::printf("naming FAILED\n");
-        const long setsBefore = program.OutsideSets();
-        MarksArrived = 0;
-        MarkPoster poster{hostWindow, 900};
-        program.Fight(10000);
-        HANDLE posting = CreateThread(nullptr, 0, MarkPoster::Run, &poster, 0, nullptr);
-        AnswerProbe probe(hostWindow);
-        const LoopRun fight = HostLoop(10000);
-        probe.Stop();
-        HostLoop(15000, [&] { return probe.Finished(); });
-        WaitForSingleObject(posting, INFINITE);
-        CloseHandle(posting);
-        HostLoop(2000, [&] {
-            return MarksArrived >= poster.count && TitleOf(program.window()) == L"Heard name";
-        });
-        const long given = program.OutsideSets() - setsBefore;
-        std::printf("%-44s %10ld       %ld titles given\n", "heard, fighting: its own titles",
-                    program.OwnSets(), given);
-        Report("  titles given a second", given * 1000.0 / fight.ms, "/s", 10);
-        Report("  host CPU against it (10 s)", fight.CpuPercent(), "%", 2);
-        Report("  host's longest answer meanwhile", probe.LongestMs(), "ms", 100);
-        Report("  messages posted to the host that arrived", MarksArrived, "of 900", poster.count,
-               false);
+        retitler::Program program(1, L"Bench pairs", true, true);
+        const std::wstring name = L"Pair name";
+        if (!NameWindows(plugin, program, name)) std::printf("naming FAILED\n");
+        std::vector<long> back;
+        const long shownBefore = program.OwnShownMs();
+        const DWORD start = GetTickCount();
+        for (DWORD pairAt = start; pairAt - start < 10000; pairAt += 300) {
+            HostLoop(pairAt - GetTickCount() < 300 ? pairAt - GetTickCount() : 0);
+            program.SetOwnTitle(L"Loading " + std::to_wstring(pairAt - start));
+            HostLoop(20);
+            // Not back before the second title: a miss.
+            back.push_back(program.GivenBackMs() >= 0 ? program.GivenBackMs() : 1000000);
+            program.SetOwnTitle(L"Page " + std::to_wstring(pairAt - start));
+            HostLoop(250, [&] { return TitleOf(program.window()) == name; });
+            back.push_back(program.GivenBackMs() >= 0 ? program.GivenBackMs() : 1000000);
+        }
+        const DWORD elapsed = GetTickCount() - start;
+        const double shownPercent = (program.OwnShownMs() - shownBefore) * 100.0 / elapsed;
+        std::sort(back.begin(), back.end());
+        std::printf("%-44s %10ld ms     p90 %ld, %zu changes\n",
+                    "heard, pairs 20 ms apart: name back, median", back[back.size() / 2],
+                    back[back.size() * 9 / 10], back.size());
+        Report("  pairs: median", back[back.size() / 2], "ms", 10);
+        Report("  pairs: max", back.back(), "ms", 30);
+        Report("  pairs: its own title shown", shownPercent, "%", 5);
+    }
+    {
+        // A program retitling itself in a loop for 10 s, saying each title,
+        // against the same fight of a program that says nothing, in the same
+        // run. The host's CPU is measured as for the fights above, without
+        // probes: asking the host every 20 ms and posting to it every 10 ms
+        // cost its process more than either fight (about 1.5 % of a core
+        // here). A third fight, with them, times the host's answers.
+        struct Fight {
+            long given = 0;
+            LoopRun run;
+            DWORD longestMs = 0;
+            long marks = 0;
+        };
+        auto fight = [&](bool events, bool probed) {
+            plugin.Init(ToHostText(settingsDll, CP_ACP).c_str(), 1);
+            retitler::Program program(1, L"Bench heard fighter", true, events);
+            if (!NameWindows(plugin, program, L"Heard name")) std::printf("naming FAILED\n");
+            const long setsBefore = program.OutsideSets();
+            Fight result;
+            program.Fight(10000);
+            if (!probed) {
+                result.run = HostLoop(10000);
+            } else {
+                MarksArrived = 0;
+                MarkPoster poster{hostWindow, 900};
+                HANDLE posting = CreateThread(nullptr, 0, MarkPoster::Run, &poster, 0, nullptr);
+                AnswerProbe probe(hostWindow);
+                result.run = HostLoop(10000);
+                probe.Stop();
+                HostLoop(15000, [&] { return probe.Finished(); });
+                WaitForSingleObject(posting, INFINITE);
+                CloseHandle(posting);
+                HostLoop(2000, [&] { return MarksArrived >= poster.count; });
+                result.longestMs = probe.LongestMs();
+                result.marks = MarksArrived;
+            }
+            HostLoop(2000, [&] { return TitleOf(program.window()) == L"Heard name"; });
+            result.given = program.OutsideSets() - setsBefore;
+            std::printf("%-44s %10ld       %ld titles given; host CPU %.3f %%\n",
+                        !events  ? "silent, fighting: its own titles"
+                        : probed ? "heard, fighting, probed: its own titles"
+                                 : "heard, fighting: its own titles",
+                        program.OwnSets(), result.given, result.run.CpuPercent());
+            return result;
+        };
+        const Fight silent = fight(false, false), heard = fight(true, false),
+                    probed = fight(true, true);
+        Report("  titles given a second", heard.given * 1000.0 / heard.run.ms, "/s", 10);
+        Report("  host CPU against it (10 s)", heard.run.CpuPercent(), "%", 1);
+        Report("  against the same fight unsaid", heard.run.CpuPercent() - silent.run.CpuPercent(),
+               "points", 1);
+        Report("  host's longest answer meanwhile", probed.longestMs, "ms", 100);
+        Report("  messages posted to the host that arrived", probed.marks, "of 900", 900, false);
     }
     {
         // A program raising events at full speed while none of its windows
@@ -267,17 +324,8 @@ void HeardNameFigures(const PluginExports& plugin, const std::string& settingsDl
     plugin.Init(ToHostText(settingsDll, CP_ACP).c_str(), 1);
 }
 
-}  // namespace
-
-void KeptNameFigures(const PluginExports& plugin, const std::string& dir) {
-    const std::string settingsDir = dir + "bench-kept\\";
-    CreateDirectoryA(settingsDir.c_str(), nullptr);
-    if (FILE* ini = std::fopen((settingsDir + "NuperoForTTB.ini").c_str(), "wb")) {
-        std::fputs("[OPTION]\r\nKeepTitle=1\r\n", ini);
-        std::fclose(ini);
-    }
-    plugin.Init(ToHostText(settingsDir + "NuperoForTTB.dll", CP_ACP).c_str(), 1);
-    const HWND hostWindow = MakeHostWindow();
+// The names kept by rounds: how soon they are back, and their costs.
+void RoundFigures(const PluginExports& plugin, const std::string& settingsDll, HWND hostWindow) {
     std::printf("\nKeepTitle=1, against retitler.exe (a round every 250 ms):\n");
 
     // The yardsticks: the same host keeping no name.
@@ -326,7 +374,7 @@ void KeptNameFigures(const PluginExports& plugin, const std::string& dir) {
 
     // 64 names kept, their programs quiet.
     retitler::Program many(64, L"Bench quiet", true);
-    plugin.Init(ToHostText(settingsDir + "NuperoForTTB.dll", CP_ACP).c_str(), 1);
+    plugin.Init(ToHostText(settingsDll, CP_ACP).c_str(), 1);
     if (!NameWindows(plugin, many, L"Quiet ")) std::printf("naming FAILED\n");
     HostLoop(500);
     const LoopRun quiet = HostLoop(10000);
@@ -367,7 +415,7 @@ void KeptNameFigures(const PluginExports& plugin, const std::string& dir) {
         // 64 of them, their programs quiet, against the bench reading the
         // same 64 titles every 250 ms itself, no name kept.
         retitler::Program quietMany(64, L"Bench follower", true);
-        plugin.Init(ToHostText(settingsDir + "NuperoForTTB.dll", CP_ACP).c_str(), 1);
+        plugin.Init(ToHostText(settingsDll, CP_ACP).c_str(), 1);
         std::vector<HWND> windows;
         for (int i = 0; i < quietMany.count(); ++i) windows.push_back(quietMany.window(i));
         YardstickWindows = &windows;
@@ -400,8 +448,22 @@ void KeptNameFigures(const PluginExports& plugin, const std::string& dir) {
                goalTicks + 1e-6);
         Report("  wake-ups a second", following.WakeUpsPerSecond(), "/s", 4);
     }
+}
 
-    HeardNameFigures(plugin, settingsDir + "NuperoForTTB.dll", hostWindow);
+}  // namespace
+
+void KeptNameFigures(const PluginExports& plugin, const std::string& dir, const std::string& only) {
+    const std::string settingsDir = dir + "bench-kept\\";
+    const std::string settingsDll = settingsDir + "NuperoForTTB.dll";
+    CreateDirectoryA(settingsDir.c_str(), nullptr);
+    if (FILE* ini = std::fopen((settingsDir + "NuperoForTTB.ini").c_str(), "wb")) {
+        std::fputs("[OPTION]\r\nKeepTitle=1\r\n", ini);
+        std::fclose(ini);
+    }
+    plugin.Init(ToHostText(settingsDll, CP_ACP).c_str(), 1);
+    const HWND hostWindow = MakeHostWindow();
+    if (only != "heard") RoundFigures(plugin, settingsDll, hostWindow);
+    HeardNameFigures(plugin, settingsDll, hostWindow);
 
     DestroyWindow(hostWindow);
     DeleteFileA((settingsDir + "NuperoForTTB.ini").c_str());

@@ -130,7 +130,10 @@ __attribute__((noinline)) long InstructionsOf(HookFn f, UINT message, HostWParam
 
 }  // namespace
 
-int main() {
+// `plugin-bench.exe [kept|heard]`: every figure, or only those of kept names,
+// or only those of names heard back at once.
+int main(int argc, char** argv) {
+    const std::string only = argc > 1 ? argv[1] : "";
     char self[MAX_PATH];
     std::string dir(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
     dir = dir.substr(0, dir.find_last_of('\\') + 1);
@@ -155,6 +158,11 @@ int main() {
     auto freeInfo = exports.FreePluginInfo;
     auto emptyCall =
         reinterpret_cast<HookFn>(reinterpret_cast<void (*)()>(GetProcAddress(empty, "Empty")));
+
+    if (!only.empty()) {
+        KeptNameFigures(exports, dir, only);
+        return 0;
+    }
 
     // A plugin file name in a folder without settings: the defaults, switch on.
     init(ToHostText(dir + "bench\\NuperoForTTB.dll", CP_ACP).c_str(), 1);
@@ -266,6 +274,6 @@ int main() {
                 BusyBlocks(heap).size() - before);
 
     // The figures above are those of KeepTitle off, the default; now on.
-    KeptNameFigures(exports, dir);
+    KeptNameFigures(exports, dir, "kept");
     return 0;
 }

@@ -17,6 +17,10 @@ struct WindowState {
     long ownSets = 0;
     LARGE_INTEGER ownSetAt = {};
     long givenBackMs = -1;
+    // Its own titles' time on show, in performance counter units, up to the
+    // latest one's, which shows while `ownShowing`.
+    LONGLONG ownShownBefore = 0;
+    bool ownShowing = false;
 };
 
 // A message before the state is set, or after it is gone, counts nowhere.
@@ -26,11 +30,22 @@ WindowState& StateOf(HWND window) {
     return state ? *state : none;
 }
 
-LONGLONG MsSince(LARGE_INTEGER then) {
-    LARGE_INTEGER now, frequency;
+LONGLONG CountsSince(LARGE_INTEGER then) {
+    LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
+    return now.QuadPart - then.QuadPart;
+}
+
+LONGLONG ToMs(LONGLONG counts) {
+    LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    return (now.QuadPart - then.QuadPart) * 1000 / frequency.QuadPart;
+    return counts * 1000 / frequency.QuadPart;
+}
+
+// The latest own title is replaced: its time on show ends.
+void OwnTitleReplaced(WindowState& state) {
+    if (state.ownShowing) state.ownShownBefore += CountsSince(state.ownSetAt);
+    state.ownShowing = false;
 }
 
 void SetOwnTitle(HWND window, const wchar_t* title) {
@@ -40,7 +55,9 @@ void SetOwnTitle(HWND window, const wchar_t* title) {
     if (raisesEvents) NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_WINDOW, CHILDID_SELF);
     state.settingOwn = false;
     ++state.ownSets;
+    OwnTitleReplaced(state);
     QueryPerformanceCounter(&state.ownSetAt);
+    state.ownShowing = true;
     state.givenBackMs = -1;
 }
 
@@ -76,8 +93,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         if (!state.settingOwn) {
             ++state.outsideSets;
             if (state.ownSetAt.QuadPart != 0 && state.givenBackMs < 0) {
-                state.givenBackMs = static_cast<long>(MsSince(state.ownSetAt));
+                state.givenBackMs = static_cast<long>(ToMs(CountsSince(state.ownSetAt)));
             }
+            OwnTitleReplaced(state);
         }
         break;
     }
@@ -102,6 +120,11 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case retitler::OutsideSetsMessage: return StateOf(window).outsideSets;
     case retitler::GivenBackMessage: return StateOf(window).givenBackMs;
     case retitler::OwnSetsMessage: return StateOf(window).ownSets;
+    case retitler::OwnShownMessage: {
+        const WindowState& state = StateOf(window);
+        return static_cast<LRESULT>(
+            ToMs(state.ownShownBefore + (state.ownShowing ? CountsSince(state.ownSetAt) : 0)));
+    }
     case WM_DESTROY:
         delete reinterpret_cast<WindowState*>(SetWindowLongPtrW(window, GWLP_USERDATA, 0));
         if (--openWindows == 0) PostQuitMessage(0);

@@ -25,6 +25,8 @@
 //   OwnSetsMessage: answers how many titles of its own it has set
 //   GivenBackMessage: answers how many ms after its last own title another
 //       set one, or -1 while none has
+//   OwnShownMessage: answers for how many ms in all its own titles have
+//       shown, each from its setting until another title replaced it
 #pragma once
 
 #include <windows.h>
@@ -45,6 +47,7 @@ constexpr UINT OutsideSetsMessage = WM_APP + 3;
 constexpr UINT GivenBackMessage = WM_APP + 4;
 constexpr UINT OwnSetsMessage = WM_APP + 5;
 constexpr UINT FloodMessage = WM_APP + 6;
+constexpr UINT OwnShownMessage = WM_APP + 7;
 
 // The test or host's side: starts the program beside the calling one, finds
 // its windows, and ends it with the object.
@@ -113,6 +116,7 @@ public:
     // Answered once a fight is over.
     long OwnSets(int i = 0) const { return Ask(OwnSetsMessage, i); }
     long GivenBackMs(int i = 0) const { return Ask(GivenBackMessage, i); }
+    long OwnShownMs(int i = 0) const { return Ask(OwnShownMessage, i); }
     // Destroys window i: its handle is no window from then on.
     void Close(int i = 0) const {
         DWORD_PTR ignored;
