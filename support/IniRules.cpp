@@ -28,40 +28,94 @@ int HexDigit(char c) {
     return -1;
 }
 
-}  // namespace
-
-TextView FindValue(TextView file, const char* section, const char* key) {
-    // A NUL ends the text, whatever its stated size.
-    const char* const end = file.data + file.size;
-    const char* textEnd = file.data;
+// Calls `line(trimmed, start, next)` for each line of the text that is
+// neither empty nor a comment, with where it starts and where the next one
+// does; a NUL ends the text, whatever its
+// stated size.
+template <typename Line>
+void ForEachLine(TextView text, Line line) {
+    const char* const end = text.data + text.size;
+    const char* textEnd = text.data;
     while (textEnd < end && *textEnd != '\0') ++textEnd;
 
-    TextView found;
-    bool inSection = false;
-    for (const char* line = file.data; line < textEnd;) {
-        const char* lineEnd = line;
+    for (const char* p = text.data; p < textEnd;) {
+        const char* lineEnd = p;
         while (lineEnd < textEnd && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
         const char* next = lineEnd;
         if (next < textEnd && *next == '\r') ++next;
         if (next < textEnd && *next == '\n') ++next;
 
-        const TextView t = Trim(line, lineEnd);
-        line = next;
+        const TextView t = Trim(p, lineEnd);
+        const char* const lineStart = p;
+        p = next;
         if (t.size == 0 || t.data[0] == ';') continue;
+        line(t, lineStart, next);
+    }
+}
 
-        if (t.data[0] == '[' && t.data[t.size - 1] == ']' && t.size >= 2) {
+bool IsHeader(TextView t) { return t.size >= 2 && t.data[0] == '[' && t.data[t.size - 1] == ']'; }
+
+// A key line's key and value, trimmed; false for a line without "=".
+bool SplitKeyLine(TextView t, TextView& key, TextView& value) {
+    const char* equals = t.data;
+    while (equals < t.data + t.size && *equals != '=') ++equals;
+    if (equals == t.data + t.size) return false;
+    key = Trim(t.data, equals);
+    value = Trim(equals + 1, t.data + t.size);
+    return true;
+}
+
+}  // namespace
+
+TextView FindValue(TextView file, const char* section, const char* key) {
+    TextView found;
+    bool inSection = false;
+    ForEachLine(file, [&](TextView t, const char*, const char*) {
+        if (IsHeader(t)) {
             // A later section of the same name replaces the earlier one whole.
             inSection = SameName(Trim(t.data + 1, t.data + t.size - 1), section);
             if (inSection) found = TextView{};
-            continue;
+            return;
         }
-        if (!inSection) continue;
+        TextView k, v;
+        if (inSection && SplitKeyLine(t, k, v) && SameName(k, key)) found = v;
+    });
+    return found;
+}
 
-        const char* equals = t.data;
-        while (equals < t.data + t.size && *equals != '=') ++equals;
-        if (equals == t.data + t.size) continue;
-        if (SameName(Trim(t.data, equals), key)) found = Trim(equals + 1, t.data + t.size);
+int ListSections(TextView file, SectionView* out, int capacity) {
+    int count = 0;
+    ForEachLine(file, [&](TextView t, const char* lineStart, const char* next) {
+        if (!IsHeader(t)) return;
+        if (count > 0 && count <= capacity) {
+            TextView& body = out[count - 1].body;
+            body.size = static_cast<std::size_t>(lineStart - body.data);
+        }
+        if (count < capacity) {
+            out[count].name = Trim(t.data + 1, t.data + t.size - 1);
+            out[count].body = {next, 0};
+        }
+        ++count;
+    });
+    if (count > 0 && count <= capacity) {
+        // The last one's body runs to the end of the text.
+        TextView& body = out[count - 1].body;
+        const char* end = body.data;
+        while (end < file.data + file.size && *end != '\0') ++end;
+        body.size = static_cast<std::size_t>(end - body.data);
     }
+    return count;
+}
+
+bool FindKey(TextView body, const char* key, TextView& value) {
+    bool found = false;
+    ForEachLine(body, [&](TextView t, const char*, const char*) {
+        TextView k, v;
+        if (!IsHeader(t) && SplitKeyLine(t, k, v) && SameName(k, key)) {
+            value = v;
+            found = true;
+        }
+    });
     return found;
 }
 

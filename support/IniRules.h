@@ -16,6 +16,22 @@ struct TextView {
 // without regard to ASCII letter case), trimmed; empty when either is missing.
 TextView FindValue(TextView file, const char* section, const char* key);
 
+// One section header and the lines up to the next header: its name trimmed,
+// as the file has it.
+struct SectionView {
+    TextView name;
+    TextView body;
+};
+
+// The sections in the order of the file (a NUL ends the text, as for
+// FindValue): the first `capacity` of them into `out`; the result is how many
+// there are in all.
+int ListSections(TextView file, SectionView* out, int capacity);
+
+// The value of the last line of `key` in one section's body, trimmed; false
+// when the body has no such line.
+bool FindKey(TextView body, const char* key, TextView& value);
+
 // The integer rule: optional sign, then decimal digits or a hex marker
 // ("$", "x", "X", "0x", "0X") with hex digits, and nothing else. False when the
 // text does not follow the rule or the value is out of range.
