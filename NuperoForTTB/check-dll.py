@@ -6,6 +6,7 @@
   check-dll.py sections   DLL         no section writable and executable, none shared and writable
   check-dll.py no-seh     DLL OBJDUMP no code registers an SEH frame, so NO_SEH is true
   check-dll.py compiled   COMMANDS    every source of the DLL built with the stack protector and fortify
+  check-dll.py small      DLL         at most 64 KiB, its initialised data at most 16 KiB (tables start zero)
 """
 import json
 import re
@@ -78,6 +79,19 @@ def no_seh(path, objdump):
         fail("code registers SEH frames, so NO_SEH would be false:\n  " + "\n  ".join(frames[:10]))
 
 
+def small(path):
+    # A table given a non-zero initial value moves from the zero-filled
+    # section into the file whole: the kept names' would add 160 KiB.
+    import os
+    size = os.path.getsize(path)
+    data = sum(s.SizeOfRawData for s in load(path).sections if s.Name.rstrip(b"\0") == b".data")
+    print("file %d bytes, .data %d bytes" % (size, data))
+    if size > 64 * 1024:
+        fail("the DLL is %d KiB" % (size // 1024))
+    if data > 16 * 1024:
+        fail("its initialised data is %d KiB" % (data // 1024))
+
+
 def compiled(commands_path):
     commands = json.load(open(commands_path))
     dll_objects = [c for c in commands
@@ -95,7 +109,7 @@ def compiled(commands_path):
 
 if __name__ == "__main__":
     checks = {"imports": imports, "hardening": hardening, "sections": sections, "no-seh": no_seh,
-              "compiled": compiled}
+              "compiled": compiled, "small": small}
     if len(sys.argv) < 3 or sys.argv[1] not in checks:
         print(__doc__)
         sys.exit(2)

@@ -49,15 +49,15 @@ public:
         const unsigned ahead = BucketFullIn(nowMs);
         if (ahead > (BurstSends - 1) * RefillMs) wait = ahead - (BurstSends - 1) * RefillMs;
         if (count_ == SendsPerSecond) {
-            const unsigned age = nowMs - sentAtMs_[(newest_ + 1) % SendsPerSecond];
+            const unsigned age = nowMs - sentAtMs_[next_];  // the oldest
             if (age < 1000 && 1000 - age > wait) wait = 1000 - age;
         }
         return wait;
     }
     void Note(unsigned nowMs) {
         fullAtMs_ = nowMs + (count_ == 0 ? 0 : BucketFullIn(nowMs)) + RefillMs;
-        newest_ = (newest_ + 1) % SendsPerSecond;
-        sentAtMs_[newest_] = nowMs;
+        sentAtMs_[next_] = nowMs;
+        next_ = (next_ + 1) % SendsPerSecond;
         if (count_ < SendsPerSecond) ++count_;
     }
 
@@ -70,10 +70,11 @@ private:
         return ahead <= BurstSends * RefillMs ? ahead : 0;
     }
 
+    // All zero at first, so that the kept names' table costs nothing at load.
     unsigned fullAtMs_ = 0;
-    // The latest sends, newest at `newest_`.
+    // The latest sends; the next one goes to `next_`, over the oldest.
     unsigned sentAtMs_[SendsPerSecond] = {};
-    int newest_ = SendsPerSecond - 1;
+    int next_ = 0;
     int count_ = 0;
 };
 
@@ -94,6 +95,8 @@ struct KeptName {
     wchar_t ownTitleBefore[NameUnits];
     // When the keeper sent it its latest titles.
     SendPace pace;
+    // Given by a rule of the settings file, not by the user.
+    bool byRule;
 };
 
 inline bool SameText(const wchar_t* a, const wchar_t* b) {
@@ -274,28 +277,17 @@ public:
     // own title, and a kept one's newest own title unless it shows one of ours
     // (its program may have retitled it since the last round). A window kept
     // already keeps its place. The entry says what the window is to show.
+    //
+    // A name given by the user may push out the oldest name given by a rule
+    // before any of the user's; one given by a rule never pushes out any.
     const KeptName& Keep(const WindowIdentity& id, const wchar_t* name, const wchar_t* titleNow) {
-        ++changes_;
-        int i = IndexOf(id);
-        if (i < 0) {
-            if (count_ == MaxKept) RemoveAt(0);
-            i = count_++;
-            KeptName& kept = entries_[i];
-            kept.id = id;
-            kept.pace = SendPace();
-            CopyTitle(kept.name, name);
-            CopyTitle(kept.ownTitle, titleNow);
-            ShowName(kept.name, kept.ownTitle, kept.shown);
-            CopyTitle(kept.shownBefore, kept.shown);
-            CopyTitle(kept.ownTitleBefore, kept.ownTitle);
-            return kept;
-        }
-        KeptName& kept = entries_[i];
-        wchar_t own[NameUnits];
-        OwnTitleSeen(kept, titleNow, own);
-        CopyTitle(kept.name, name);
-        Show(kept, own);
-        return kept;
+        return *KeepAs(id, name, titleNow, false);
+    }
+    // The same for a rule's name; null, with nothing changed, when every
+    // place is taken.
+    const KeptName* KeepByRule(const WindowIdentity& id, const wchar_t* name,
+                               const wchar_t* titleNow) {
+        return KeepAs(id, name, titleNow, true);
     }
 
     // Forgets the window's name; the title its program set last goes to
@@ -369,6 +361,39 @@ public:
     }
 
 private:
+    KeptName* KeepAs(const WindowIdentity& id, const wchar_t* name, const wchar_t* titleNow,
+                     bool byRule) {
+        int i = IndexOf(id);
+        if (i < 0) {
+            if (count_ == MaxKept) {
+                int oldestByRule = 0;
+                while (oldestByRule < count_ && !entries_[oldestByRule].byRule) ++oldestByRule;
+                if (byRule) return nullptr;
+                RemoveAt(oldestByRule < count_ ? oldestByRule : 0);
+            }
+            ++changes_;
+            i = count_++;
+            KeptName& kept = entries_[i];
+            kept.id = id;
+            kept.pace = SendPace();
+            kept.byRule = byRule;
+            CopyTitle(kept.name, name);
+            CopyTitle(kept.ownTitle, titleNow);
+            ShowName(kept.name, kept.ownTitle, kept.shown);
+            CopyTitle(kept.shownBefore, kept.shown);
+            CopyTitle(kept.ownTitleBefore, kept.ownTitle);
+            return &kept;
+        }
+        ++changes_;
+        KeptName& kept = entries_[i];
+        kept.byRule = byRule;
+        wchar_t own[NameUnits];
+        OwnTitleSeen(kept, titleNow, own);
+        CopyTitle(kept.name, name);
+        Show(kept, own);
+        return &kept;
+    }
+
     static bool Contains(const wchar_t* text, const wchar_t* part) {
         if (*part == L'\0') return false;
         for (; *text != L'\0'; ++text) {

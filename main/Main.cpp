@@ -10,6 +10,7 @@
 #include "../support/TitleRule.h"
 #include "../support/Win32Handles.h"
 #include "../support/WindowTitle.h"
+#include "NamesByRule.h"
 #include "TitleKeeper.h"
 
 #include <windows.h>
@@ -42,6 +43,23 @@ HostWParam TriggerMessage;
 bool Active;
 bool KeepTitle;
 std::uint32_t CheckFlags;
+
+// The hook's path for a relayed message: off, on, or on with rules that
+// listen to the host's word of windows opened and retitled. The host calls
+// the hook for every message it relays, most of them none of ours: one jump
+// through this pointer takes the path, so that the switch and the rules cost
+// no test of their own, and with no rule the hook makes exactly the
+// comparisons it made before rules existed. The message is the host's whole
+// 32-bit slot, matched on its low 16 bits.
+void __stdcall HookOff(std::uint32_t, HostWParam, HostLParam) {}
+void __stdcall HookOn(std::uint32_t message, HostWParam wParam, HostLParam lParam);
+void __stdcall HookOnWithRules(std::uint32_t message, HostWParam wParam, HostLParam lParam);
+void(__stdcall* HookPath)(std::uint32_t message, HostWParam wParam, HostLParam lParam) = HookOff;
+
+void SetActive(bool on) {
+    Active = on;
+    HookPath = !on ? HookOff : HaveNameRules() ? HookOnWithRules : HookOn;
+}
 
 [[maybe_unused]] bool IsSystemLeadByte(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
 
@@ -77,8 +95,17 @@ void UpdateCheckMark() {
 // OK's title. With KeepTitle and the switch on, a name is kept, and an
 // emptied field on a window with a kept name gives back its program's own
 // title; the switch may have gone off while the dialog was open.
+//
+// A window that the user titles is theirs from then on: no rule names it
+// again until it closes, and a rule's name for it gives way, even where
+// KeepTitle keeps none of the user's.
 void GiveTitle(HWND window, const wchar_t* title) {
+    ExemptFromRules(window);
+    wchar_t ruleName[keeper::NameUnits], ownTitle[keeper::NameUnits];
+    const bool byRule = KeptNameFor(window, ruleName, ownTitle) == KeptBy::Rule;
     if (!KeepTitle || !Active) {
+        if (byRule && title[0] == L'\0' && GiveBackOwnTitle(window)) return;
+        if (byRule) ForgetKeptName(window);
         SendWindowTitle(window, title);
     } else if (title[0] != L'\0') {
         GiveKeptName(window, title);
@@ -97,7 +124,7 @@ void ChangeWindowTitle(HWND window) {
     wchar_t title[QueryTextLimit + 1] = {};
     static_assert(QueryTextLimit + 1 == keeper::NameUnits, "a kept name fills the field");
     // A kept name is edited as it was typed, not as the window shows it.
-    if (!KeepTitle || !KeptNameOf(window, title)) {
+    if (!KeptNameOf(window, title)) {
         ReadWindowTitle(window, title, ShownTitleUnits + 1);
         title[ShownTitleLength(title, wcslen(title))] = L'\0';
     }
@@ -123,8 +150,8 @@ HeapBlock SettingsFileName() {
     return block;
 }
 
-// Read afresh at every Init; the file is never written. Without a name (no
-// memory for it) the reader has no file: the defaults.
+// Read afresh at every Init, the rules too; the file is never written.
+// Without a name (no memory for it) the reader has no file: the defaults.
 Settings ReadSettings() {
     HeapBlock settingsName = SettingsFileName();
     const IniFile file(settingsName ? settingsName.get<const HostChar>() : nullptr);
@@ -132,6 +159,7 @@ Settings ReadSettings() {
     settings.mouseClickType = file.ReadInteger("OPTION", "MouseClickType", settings.mouseClickType);
     settings.startOn = file.ReadBool("OPTION", "StartMode", settings.startOn);
     settings.keepTitle = file.ReadBool("OPTION", "KeepTitle", settings.keepTitle);
+    LoadNameRules(file);
     return settings;
 }
 
@@ -139,12 +167,14 @@ Settings ReadSettings() {
 
 bool MainInit() {
     NoteHostHoldsLibrary();
+    StopNamingByRule();
     ReleaseKeptNames();
     const Settings settings = ReadSettings();
-    Active = settings.startOn;
+    SetActive(settings.startOn);
     KeepTitle = settings.keepTitle;
     TriggerMessage = settings.mouseClickType == 1 ? WM_NCMBUTTONDBLCLK : WM_NCMBUTTONDOWN;
     UpdateCheckMark();
+    if (Active) StartNamingByRule();
     return true;
 }
 
@@ -155,6 +185,8 @@ void MainUnload() {
     // Nothing of ours may run once the host frees the library: no name is
     // kept from now until the next Init.
     KeepTitle = false;
+    ForgetNameRules();
+    SetActive(Active);
     ReleaseKeptNames();
     CancelOpenQueries();
 }
@@ -162,9 +194,13 @@ void MainUnload() {
 bool MainExecute(std::int32_t commandId, HostExecuteValue /*value*/) {
     switch (commandId) {
     case SwitchCommand:
-        Active = !Active;
-        if (!Active) ReleaseKeptNames();
+        SetActive(!Active);
+        if (!Active) {
+            StopNamingByRule();
+            ReleaseKeptNames();
+        }
         UpdateCheckMark();
+        if (Active) StartNamingByRule();
         return true;
     case RenameCommand:
         if (!Active) return false;
@@ -174,12 +210,33 @@ bool MainExecute(std::int32_t commandId, HostExecuteValue /*value*/) {
     }
 }
 
-void MainHook(std::uint16_t message, HostWParam wParam, HostLParam lParam) {
-    // Called for every relayed message: the three comparisons come first, in
-    // this order, and nothing else is touched until all hold. The usual case,
-    // switched on and some other message, is laid out to fall straight through.
-    if (__builtin_expect(!Active, 0)) return;
-    if (__builtin_expect(message != HostMessages[HostMessage::HMouseAction], 1)) return;
-    if (wParam != TriggerMessage) return;  // all of it: 0x1000000A7 is no trigger
+namespace {
+
+void __stdcall HookOn(std::uint32_t message, HostWParam wParam, HostLParam lParam) {
+    // The usual case, some other message, is laid out to fall straight
+    // through; then the click, all of it: 0x1000000A7 is no trigger.
+    if (__builtin_expect(
+            static_cast<std::uint16_t>(message) != HostMessages[HostMessage::HMouseAction], 1)) {
+        return;
+    }
+    if (wParam != TriggerMessage) return;
     ChangeWindowTitle(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(lParam)));
+}
+
+// The host says a window opened, or that a window's title changed: the
+// window is the first parameter.
+void __stdcall HookOnWithRules(std::uint32_t message, HostWParam wParam, HostLParam lParam) {
+    const std::uint16_t id = static_cast<std::uint16_t>(message);
+    if (id == HostMessages[HostMessage::HShellWindowCreated] ||
+        id == HostMessages[HostMessage::HShellRedraw]) {
+        NameByRuleNow(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(wParam)));
+        return;
+    }
+    HookOn(message, wParam, lParam);
+}
+
+}  // namespace
+
+void MainHook(std::uint32_t message, HostWParam wParam, HostLParam lParam) {
+    HookPath(message, wParam, lParam);
 }

@@ -20,4 +20,6 @@ extern const PluginCommandInfo CommandTable[CommandTableSize];
 bool MainInit();
 void MainUnload();
 bool MainExecute(std::int32_t commandId, HostExecuteValue value);
-void MainHook(std::uint16_t message, HostWParam wParam, HostLParam lParam);
+// `message` is the host's 32-bit slot, of which the low 16 bits are the
+// message.
+void MainHook(std::uint32_t message, HostWParam wParam, HostLParam lParam);

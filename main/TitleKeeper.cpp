@@ -107,6 +107,15 @@ void CALLBACK RunSoonRound(HWND window, UINT message, UINT_PTR id, DWORD time) {
     RunRound(window, message, id, time);
 }
 
+// What a round does for one window whose title changed, at once.
+void Serve(HWND window) {
+    InRound = true;
+    RoundSystem system;
+    const unsigned heldBackMs = Names.Serve(system, IdentityOf(window), RoundBudgetMs);
+    InRound = false;
+    RoundIn(heldBackMs);
+}
+
 void CALLBACK OnTitleEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG object, LONG child,
                            DWORD, DWORD) {
     // Inside a round's send the round itself looks at the window. Every
@@ -115,11 +124,7 @@ void CALLBACK OnTitleEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG ob
     if (InRound) return;
     if (Listeners.Heard(reinterpret_cast<std::uintptr_t>(hook), GetTickCount()) == 0) return;
     if (!keeper::IsTitleChange(event, object, child)) return;
-    InRound = true;
-    RoundSystem system;
-    const unsigned heldBackMs = Names.Serve(system, IdentityOf(window), RoundBudgetMs);
-    InRound = false;
-    RoundIn(heldBackMs);
+    Serve(window);
     // No sync of the hooks per event: a window found gone here leaves its
     // process's hook to the next round, which follows the table anyway.
 }
@@ -165,4 +170,52 @@ bool GiveBackOwnTitle(HWND window) {
 void ReleaseKeptNames() {
     Names.ReleaseAll();
     FollowTable();
+}
+
+KeptBy KeptNameFor(HWND window, wchar_t (&name)[keeper::NameUnits],
+                   wchar_t (&ownTitle)[keeper::NameUnits]) {
+    if (Names.Count() == 0) return KeptBy::Nobody;
+    const keeper::KeptName* kept = Names.Find(IdentityOf(window));
+    if (!kept) return KeptBy::Nobody;
+    keeper::CopyTitle(name, kept->name);
+    keeper::CopyTitle(ownTitle, kept->ownTitle);
+    return kept->byRule ? KeptBy::Rule : KeptBy::User;
+}
+
+bool GiveRuleName(HWND window, const wchar_t* name, bool now) {
+    const keeper::WindowIdentity id = IdentityOf(window);
+    if (id.thread == 0 || !Rounds.Start(RoundPeriodMs, RunRound)) return false;
+    wchar_t titleNow[keeper::ReadUnits];
+    ReadStoredTitle(window, titleNow, keeper::ReadUnits);
+    const bool kept = Names.KeepByRule(id, name, titleNow) != nullptr;
+    FollowTable();
+    if (!kept) return false;
+    if (now && !InRound) {
+        Serve(window);  // at most a round's wait on its program
+    } else {
+        RoundIn(1);
+    }
+    return true;
+}
+
+void ReleaseRuleName(HWND window) {
+    wchar_t titleNow[keeper::ReadUnits];
+    ReadStoredTitle(window, titleNow, keeper::ReadUnits);
+    wchar_t ownTitle[keeper::NameUnits];
+    const bool kept = Names.Release(IdentityOf(window), titleNow, ownTitle);
+    FollowTable();
+    if (!kept) return;
+    const LibraryReference library;
+    if (library.Held()) SendWindowTitleWithin(window, ownTitle, RoundBudgetMs);
+}
+
+void ForgetKeptName(HWND window) {
+    if (Names.Count() == 0) return;
+    wchar_t ownTitle[keeper::NameUnits];
+    Names.Release(IdentityOf(window), L"", ownTitle);
+    FollowTable();
+}
+
+void ServeKeptName(HWND window) {
+    if (Names.Count() != 0 && !InRound) Serve(window);
 }

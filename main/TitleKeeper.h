@@ -23,3 +23,23 @@ bool KeptNameOf(HWND window, wchar_t (&name)[keeper::NameUnits]);
 bool GiveBackOwnTitle(HWND window);
 // Every name released; each window keeps the title it has now.
 void ReleaseKeptNames();
+
+// Names by rule, kept as the user's names are, whatever KeepTitle says.
+enum class KeptBy { Nobody, User, Rule };
+// Who keeps a name for the window; with one kept, its name as typed and its
+// program's own title.
+KeptBy KeptNameFor(HWND window, wchar_t (&name)[keeper::NameUnits],
+                   wchar_t (&ownTitle)[keeper::NameUnits]);
+// Keeps a rule's `name` for the window; the name goes to it within this
+// message turn when `now`, else with the next round, which comes at once.
+// False, with nothing changed, when every place is taken.
+bool GiveRuleName(HWND window, const wchar_t* name, bool now);
+// Releases the window's rule name: it gets back its program's own title,
+// sent within a round's bound.
+void ReleaseRuleName(HWND window);
+// The system says the window's title changed: its kept name back, and its
+// program's own title taken, at once.
+void ServeKeptName(HWND window);
+// Releases the window's name, whoever kept it, and sends nothing: the user
+// is giving it a title of their own.
+void ForgetKeptName(HWND window);

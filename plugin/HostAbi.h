@@ -207,6 +207,13 @@ using TTBPlugin_SetMenuPropertyFn = std::int32_t(__stdcall*)(HostPluginId plugin
 constexpr std::uint32_t CheckMarkMask = 8;  // change mask: the check mark
 constexpr std::uint32_t CheckedFlag = 8;    // flags: checked
 
+// TTBPlugin_WriteLog: a line in the host's log, in the host's text form.
+using TTBPlugin_WriteLogFn = void(__stdcall*)(HostPluginId pluginHandle, std::uint32_t level,
+                                              const HostChar* text);
+constexpr std::uint32_t LogError = 1;
+constexpr std::uint32_t LogWarning = 2;
+constexpr std::uint32_t LogInformation = 3;
+
 // The host's services, in the order the plugin looks them up in the host's
 // main module.
 enum class HostService {

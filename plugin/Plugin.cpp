@@ -26,5 +26,6 @@ extern "C" HostBool __stdcall TTBEvent_Execute(std::int32_t commandId, HostExecu
 
 extern "C" void __stdcall TTBEvent_WindowsHook(std::uint32_t message, HostWParam wParam,
                                                HostLParam lParam) {
-    MainHook(static_cast<std::uint16_t>(message & 0xFFFF), wParam, lParam);
+    // The whole slot: the title changer matches its low 16 bits.
+    MainHook(message, wParam, lParam);
 }

@@ -42,8 +42,28 @@ IniFile::IniFile(const HostChar* fileName) {
         total += got;
     }
     if (total == 0) return;
+    fileBytes_ = total;
+    const auto* bytes = text.get<const unsigned char>();
+    const settings::Detected detected = settings::DetectEncoding(bytes, total);
+    encoding_ = detected.encoding;
+    const std::size_t body = total - detected.markBytes;
+    nulAt_ = detected.markBytes + settings::TextEnd(bytes + detected.markBytes, body, encoding_);
+    cutShort_ = nulAt_ == total &&
+                settings::EndsInsideACharacter(bytes + detected.markBytes, body, encoding_);
+    if (encoding_ == settings::Encoding::Utf16LittleEndian ||
+        encoding_ == settings::Encoding::Utf16BigEndian) {
+        // The INI rules read 8-bit text: 3 bytes of UTF-8 at most for 2 of UTF-16.
+        HeapBlock utf8(GetProcessHeap(), body / 2 * 3 + 1);
+        if (!utf8) return;
+        size_ = settings::Utf16ToUtf8(bytes + detected.markBytes, body,
+                                      encoding_ == settings::Encoding::Utf16BigEndian,
+                                      utf8.get<char>());
+        text_ = std::move(utf8);
+        return;
+    }
     text_ = std::move(text);
     size_ = total;
+    textStart_ = detected.markBytes;
 }
 
 std::int32_t IniFile::ReadInteger(const char* section, const char* key,

@@ -1,4 +1,6 @@
-// The settings reader on a typical file and on a 1 MiB one.
+// The settings reader on a typical file and on a 1 MiB one, and the rules'
+// matching on its worst pattern (goal: at most 50 us).
+#include "../../main/NameRules.h"
 #include "IniRules.h"
 
 #include <benchmark/benchmark.h>
@@ -41,7 +43,19 @@ void IntegerRule(benchmark::State& state) {
     }
 }
 
+// *a*a*a*...*b, 255 units, against a title of 255 a's.
+void PathologicalPattern(benchmark::State& state) {
+    std::wstring pattern;
+    while (pattern.size() < 253) pattern += L"*a";
+    pattern += L"*b";
+    const std::wstring title(255, L'a');
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rules::WildcardMatch(pattern.c_str(), title.c_str()));
+    }
+}
+
 BENCHMARK(TypicalFile);
+BENCHMARK(PathologicalPattern)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OneMiBFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(IntegerRule);
 

@@ -105,6 +105,38 @@ TEST(KeptNames, TheWindowKeptLongestIsReleasedFirstWhenTheTableIsFull) {
     EXPECT_EQ(names.Find(Window(2)), nullptr);
 }
 
+TEST(KeptNames, TheUsersNamesWinOverTheRulesForAPlace) {
+    KeptNames names;
+    // The oldest is the user's, then the rules' and the user's in turn.
+    for (int i = 1; i <= keeper::MaxKept; ++i) {
+        if (i % 2 == 0) {
+            ASSERT_NE(names.KeepByRule(Window(i), L"Rule", L"Own"), nullptr);
+        } else {
+            names.Keep(Window(i), L"Hand", L"Own");
+        }
+    }
+    // Full: a rule's name takes no place, not even the oldest rule's.
+    EXPECT_EQ(names.KeepByRule(Window(100), L"Rule", L"Own"), nullptr);
+    EXPECT_EQ(names.Find(Window(100)), nullptr);
+    EXPECT_NE(names.Find(Window(2)), nullptr);
+    // A rule's name for a window it keeps already is no new place.
+    EXPECT_NE(names.KeepByRule(Window(2), L"Other rule", L"Own"), nullptr);
+    // The user's name pushes out the oldest of the rules', not the oldest.
+    names.Keep(Window(101), L"Hand", L"Own");
+    EXPECT_NE(names.Find(Window(1)), nullptr);
+    EXPECT_EQ(names.Find(Window(2)), nullptr);
+    EXPECT_TRUE(names.Find(Window(101)) && !names.Find(Window(101))->byRule);
+    // The user renames a window a rule named: it is the user's from then on.
+    names.Keep(Window(4), L"Mine", L"Own");
+    EXPECT_FALSE(names.Find(Window(4))->byRule);
+    EXPECT_EQ(std::wstring(names.Find(Window(4))->name), L"Mine");
+    // With no rule's name left, the oldest of the user's goes, as always.
+    for (int i = 200; names.Find(Window(64)) && i < 300; ++i) names.Keep(Window(i), L"H", L"O");
+    for (int i = 0; i < names.Count(); ++i) EXPECT_FALSE(names.At(i).byRule);
+    names.Keep(Window(400), L"Hand", L"Own");
+    EXPECT_EQ(names.Find(Window(1)), nullptr);
+}
+
 TEST(KeptNames, AHandleValueOwnedByAnotherThreadIsAnotherWindow) {
     KeptNames names;
     names.Keep(Window(7, 10), L"Name", L"Old program's");

@@ -23,12 +23,12 @@ namespace {
 #else
 #define HOST_FORM_CALLS(X)                                        \
     X(CreateFileA, INVALID_HANDLE_VALUE, ERROR_SHARING_VIOLATION) \
-    X(MultiByteToWideChar, 0, ERROR_NO_UNICODE_TRANSLATION)       \
     X(GetFileVersionInfoSizeA, 0, ERROR_RESOURCE_TYPE_NOT_FOUND)  \
     X(GetFileVersionInfoA, FALSE, ERROR_RESOURCE_TYPE_NOT_FOUND)  \
     X(VerQueryValueA, FALSE, ERROR_RESOURCE_TYPE_NOT_FOUND)       \
     X(SetWindowLongW, 0, ERROR_INVALID_WINDOW_HANDLE)             \
-    X(GetWindowLongW, 0, ERROR_INVALID_WINDOW_HANDLE)
+    X(GetWindowLongW, 0, ERROR_INVALID_WINDOW_HANDLE)             \
+    X(WideCharToMultiByte, 0, ERROR_INSUFFICIENT_BUFFER)
 #define BY_NAME_CALLS(X) X(GetFileVersionInfoSizeA) X(GetFileVersionInfoA) X(VerQueryValueA)
 #endif
 
@@ -74,7 +74,16 @@ namespace {
     X(SetTimer, 0, ERROR_NOT_ENOUGH_MEMORY)                           \
     X(KillTimer, FALSE, ERROR_INVALID_PARAMETER)                      \
     X(SetWinEventHook, nullptr, ERROR_NOT_ENOUGH_MEMORY)              \
-    X(UnhookWinEvent, FALSE, ERROR_INVALID_HANDLE)
+    X(UnhookWinEvent, FALSE, ERROR_INVALID_HANDLE)                    \
+    X(MultiByteToWideChar, 0, ERROR_NO_UNICODE_TRANSLATION)           \
+    X(CharUpperBuffW, 0, ERROR_INVALID_PARAMETER)                     \
+    X(EnumWindows, FALSE, ERROR_NOT_ENOUGH_MEMORY)                    \
+    X(GetClassNameW, 0, ERROR_INVALID_WINDOW_HANDLE)                  \
+    X(GetAncestor, nullptr, ERROR_INVALID_WINDOW_HANDLE)              \
+    X(GetWindow, nullptr, ERROR_INVALID_WINDOW_HANDLE)                \
+    X(OpenProcess, nullptr, ERROR_ACCESS_DENIED)                      \
+    X(QueryFullProcessImageNameW, FALSE, ERROR_ACCESS_DENIED)         \
+    X(WaitForSingleObject, WAIT_FAILED, ERROR_INVALID_HANDLE)
 
 enum Id {
 #define AS_ID(name, value, error) Id_##name,
@@ -253,6 +262,7 @@ const std::vector<std::pair<std::string, std::string>>& CallFailures::PassThroug
         {"IsWindow", "its false is an answer"},
         {"IsWindowEnabled", "its false is an answer"},
         {"IsWindowVisible", "its false is an answer"},
+        {"GetDesktopWindow", "cannot fail"},
         {"EnableWindow", "returns the former state, not success"},
         {"SendMessageW", "the result is the message's own; no failure value"},
         {"HeapFree", "a failure can only leave the block in place"},

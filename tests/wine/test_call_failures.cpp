@@ -456,6 +456,56 @@ TEST(CallFailureKeeper, KeepingAndReleasingSurviveEachFailingCall) {
     }
 }
 
+// Names by rule: each call of the look over the open windows, made as the
+// switch goes on, fails in turn. The window gets its rule's name or keeps its
+// own title, never another rule's; nothing crashes; the host's relay with
+// nothing failing names it; and no handle is left once the rules go.
+TEST(CallFailureRules, EachFailingCallOfTheLookNamesNothingWrongly) {
+    TempDirectory dir;
+    dir.Write("NuperoForTTB.ini",
+              "[wrong]\r\nProgram=other.exe\r\nName=Wrong\r\n"
+              "[right]\r\nProgram=retitler.exe\r\nClass=NuperoRuled\r\nName=Ruled\r\n");
+    retitler::Program program(1, L"Own", false, false, L"NuperoRuled");
+    const HWND window = program.window();
+    DWORD handlesBefore = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+    LoadedPlugin plugin;
+    CallFailures failures(plugin.module);
+    failures.Stop();
+    const HostString path = ToHost(dir.path() + "NuperoForTTB.dll");
+    ASSERT_EQ(plugin.Init(path.c_str(), 1), ExpectedTrue);
+    ASSERT_TRUE(TitleBecomes(window, L"Ruled", 500));
+    const UINT created = RegisterWindowMessageA("TTBase HShell WindowCreated");
+    std::set<std::string> failedCalls;
+    for (int failAt = 1; failAt < 2000; ++failAt) {
+        plugin.Execute(0, 0);  // off: released
+        program.SetOwnTitle(L"Own");
+        failures.FailAt(failAt);
+        plugin.Execute(0, 0);  // on: the look
+        failures.Stop();
+        const char* failed = failures.Failed();
+        PumpFor(20);  // the round that sends what the look kept
+        const std::wstring title = WindowText(window);
+        EXPECT_TRUE(title == L"Own" || title == L"Ruled") << "named wrongly after " << failed;
+        if (!failed) break;
+        failedCalls.insert(failed);
+        plugin.WindowsHook(created, reinterpret_cast<HostWParam>(window), 0);
+        EXPECT_EQ(WindowText(window), L"Ruled")
+            << "after " << failed << " (call " << failAt << ") failed";
+        if (HasFailure()) break;
+    }
+    for (const char* function : {"EnumWindows", "GetAncestor", "GetWindow", "GetClassNameW",
+                                 "OpenProcess", "QueryFullProcessImageNameW", "CharUpperBuffW",
+                                 "GetWindowThreadProcessId", "InternalGetWindowText"}) {
+        EXPECT_EQ(failedCalls.count(function), 1u) << function << " never failed";
+    }
+    ASSERT_EQ(plugin.Init(path.c_str(), 1), ExpectedTrue);  // the rules read again
+    plugin.Unload();
+    DWORD handlesAfter = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+    EXPECT_LE(handlesAfter, handlesBefore) << "a process handle left open";
+}
+
 // Every import the plugin has is either made to fail in the scenarios or
 // listed with the reason it never is: a new import must be placed.
 TEST(CallFailureTable, EveryImportIsFailableOrPassesThroughForAReason) {

@@ -20,7 +20,7 @@ inline void ReportCount(const char* name, long count, long goal) {
 }
 
 // KeepTitle=1: how soon a name comes back, and what keeping names costs the
-// host. `dir` is the benchmark's folder, with a trailing backslash; `only`
-// "kept" for every figure of kept names, "heard" for those of names heard
-// back at once.
+// host, and names by rule. `dir` is the benchmark's folder, with a trailing
+// backslash; `only` "kept" for every figure, "heard" for those of names
+// heard back at once, "rules" for those of names by rule.
 void KeptNameFigures(const PluginExports& plugin, const std::string& dir, const std::string& only);

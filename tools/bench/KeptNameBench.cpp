@@ -450,6 +450,101 @@ void RoundFigures(const PluginExports& plugin, const std::string& settingsDll, H
     }
 }
 
+// Names by rule: how soon a window a rule matches is named, with the host's
+// relay and without it, and what rules cost the host while a program opens
+// and closes windows that none of them matches.
+void RuleFigures(const PluginExports& plugin, const std::string& settingsDir, HWND hostWindow) {
+    std::printf("\nNames by rule, against retitler.exe:\n");
+    const std::string settingsDll = settingsDir + "NuperoForTTB.dll";
+    auto initWith = [&](const std::string& settings) {
+        if (FILE* ini = std::fopen((settingsDir + "NuperoForTTB.ini").c_str(), "wb")) {
+            std::fputs(settings.c_str(), ini);
+            std::fclose(ini);
+        }
+        plugin.Init(ToHostText(settingsDll, CP_ACP).c_str(), 1);
+    };
+    initWith("[bench]\r\nClass=NuperoBenchRuled\r\nName=Ruled %title%\r\n");
+    const UINT created =
+        RegisterWindowMessageA(HostMessageNames[int(HostMessage::HShellWindowCreated)]);
+    auto timeToName = [&](bool relayed) {
+        std::vector<long> ms;
+        for (int i = 0; i < (relayed ? 20 : 5); ++i) {
+            retitler::Program program(1, L"Opened " + std::to_wstring(i), false, false,
+                                      L"NuperoBenchRuled");
+            const DWORD start = GetTickCount();
+            if (relayed)
+                plugin.WindowsHook(created, reinterpret_cast<HostWParam>(program.window()), 0);
+            const std::wstring name = L"Ruled Opened " + std::to_wstring(i);
+            HostLoop(3000, [&] { return TitleOf(program.window()) == name; });
+            ms.push_back(TitleOf(program.window()) == name ? long(GetTickCount() - start)
+                                                           : 1000000);
+        }
+        std::sort(ms.begin(), ms.end());
+        return ms;
+    };
+    const std::vector<long> relayed = timeToName(true);
+    Report("relayed window opened -> its rule's name, median", relayed[relayed.size() / 2], "ms",
+           10);
+    Report("  max (20 windows)", relayed.back(), "ms", 50);
+    const std::vector<long> unrelayed = timeToName(false);
+    Report("window opened, no relay -> its name, max (5)", unrelayed.back(), "ms", 1000);
+    {
+        // 64 windows open while the switch is off; on: all named.
+        plugin.Execute(0, 0);
+        retitler::Program many(64, L"Many", false, false, L"NuperoBenchRuled");
+        const DWORD start = GetTickCount();
+        plugin.Execute(0, 0);
+        auto allNamed = [&] {
+            for (int i = 0; i < many.count(); ++i) {
+                if (TitleOf(many.window(i)) != L"Ruled Many " + std::to_wstring(i + 1))
+                    return false;
+            }
+            return true;
+        };
+        HostLoop(5000, allNamed);
+        Report("64 matching windows -> all named", allNamed() ? GetTickCount() - start : 1e9, "ms",
+               1000);
+    }
+    {
+        // A program opening and closing 100 windows a second for 10 s, each
+        // relayed as the host's shell hook would; 50 rules match none of them.
+        std::string fifty;
+        for (int i = 0; i < 50; ++i) {
+            fifty += "[rule " + std::to_string(i) + "]\r\nProgram=nothing" + std::to_string(i) +
+                     ".exe\r\nTitle=*never " + std::to_string(i) + "*\r\nName=x\r\n";
+        }
+        static UINT relayTo;
+        static const PluginExports* relayPlugin;
+        relayTo = created;
+        relayPlugin = &plugin;
+        auto churn = [&](const std::string& settings) {
+            initWith(settings);
+            retitler::Program program(1, L"Churner", false, false, L"NuperoBenchChurn");
+            // Each window it opens is told to the host's window, which relays it.
+            SetWindowLongPtrW(hostWindow, GWLP_WNDPROC,
+                              reinterpret_cast<LONG_PTR>(+[](HWND w, UINT m, WPARAM wp, LPARAM lp) {
+                                  if (m == retitler::ChurnedMessage) {
+                                      relayPlugin->WindowsHook(relayTo, wp, 0);
+                                      return LRESULT(0);
+                                  }
+                                  return DefWindowProcW(w, m, wp, lp);
+                              }));
+            program.Churn(10000, hostWindow);
+            const LoopRun run = HostLoop(10000);
+            HostLoop(500);  // its last windows relayed
+            SetWindowLongPtrW(hostWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
+            return run;
+        };
+        const LoopRun without = churn("[OPTION]\r\n"), with = churn(fifty);
+        std::printf("%-44s %10.3f %%      %.3f %% without rules\n",
+                    "host CPU, windows churning, 50 rules", with.CpuPercent(),
+                    without.CpuPercent());
+        Report("  against the same run without rules", with.CpuPercent() - without.CpuPercent(),
+               "points", 1);
+    }
+    initWith("[OPTION]\r\nKeepTitle=1\r\n");
+}
+
 }  // namespace
 
 void KeptNameFigures(const PluginExports& plugin, const std::string& dir, const std::string& only) {
@@ -462,8 +557,9 @@ void KeptNameFigures(const PluginExports& plugin, const std::string& dir, const 
     }
     plugin.Init(ToHostText(settingsDll, CP_ACP).c_str(), 1);
     const HWND hostWindow = MakeHostWindow();
-    if (only != "heard") RoundFigures(plugin, settingsDll, hostWindow);
-    HeardNameFigures(plugin, settingsDll, hostWindow);
+    if (only == "kept") RoundFigures(plugin, settingsDll, hostWindow);
+    if (only != "rules") HeardNameFigures(plugin, settingsDll, hostWindow);
+    if (only != "heard") RuleFigures(plugin, settingsDir, hostWindow);
 
     DestroyWindow(hostWindow);
     DeleteFileA((settingsDir + "NuperoForTTB.ini").c_str());

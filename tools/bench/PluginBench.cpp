@@ -130,8 +130,8 @@ __attribute__((noinline)) long InstructionsOf(HookFn f, UINT message, HostWParam
 
 }  // namespace
 
-// `plugin-bench.exe [kept|heard]`: every figure, or only those of kept names,
-// or only those of names heard back at once.
+// `plugin-bench.exe [kept|heard|rules]`: every figure, or only those of kept
+// names, of names heard back at once, or of names by rule.
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
     char self[MAX_PATH];

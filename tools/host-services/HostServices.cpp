@@ -4,6 +4,7 @@
 
 #include "../../plugin/HostAbi.h"
 
+#include <cwchar>
 #include <type_traits>
 
 extern "C" std::int32_t __stdcall TTBPlugin_SetMenuProperty(HostPluginId pluginHandle,
@@ -17,7 +18,27 @@ extern "C" std::int32_t __stdcall TTBPlugin_SetMenuProperty(HostPluginId pluginH
 static_assert(std::is_same_v<decltype(&TTBPlugin_SetMenuProperty), TTBPlugin_SetMenuPropertyFn>,
               "the service as the plugin calls it");
 
-// The plugin must never call the other eight; their forms are the host's.
+extern "C" void __stdcall TTBPlugin_WriteLog(HostPluginId pluginHandle, std::uint32_t level,
+                                             const HostChar* text) {
+    std::wstring wide;
+#ifdef _WIN64
+    wide = text ? text : L"";
+#else
+    // A 32-bit host's text is in the system's code page.
+    if (text) {
+        const int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+        wide.resize(units > 0 ? units : 1);
+        MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), units);
+        wide.resize(wcslen(wide.c_str()));
+    }
+#endif
+    LogCalls.push_back({pluginHandle, level, wide});
+    if (OnLogCall) OnLogCall(LogCalls.back());
+}
+static_assert(std::is_same_v<decltype(&TTBPlugin_WriteLog), TTBPlugin_WriteLogFn>,
+              "the service as the plugin calls it");
+
+// The plugin never calls the other seven; their forms are the host's.
 #define UNCALLED_SERVICE(name)                             \
     extern "C" void WINAPI name() {                        \
         OtherServiceCalls.push_back(#name);                \
@@ -29,5 +50,4 @@ UNCALLED_SERVICE(TTBPlugin_GetPluginInfo)
 UNCALLED_SERVICE(TTBPlugin_SetPluginInfo)
 UNCALLED_SERVICE(TTBPlugin_FreePluginInfo)
 UNCALLED_SERVICE(TTBPlugin_SetTaskTrayIcon)
-UNCALLED_SERVICE(TTBPlugin_WriteLog)
 UNCALLED_SERVICE(TTBPlugin_ExecuteCommand)

@@ -29,9 +29,16 @@ struct MenuPropertyCall {
     }
 };
 
+struct LogCall {
+    HostPluginId pluginHandle;
+    DWORD level;
+    std::wstring text;  // as UTF-16, whatever the host's form
+};
+
 // What the services received, in the order they received it.
 extern std::vector<MenuPropertyCall> MenuPropertyCalls;
-// The names of the services the plugin must never call, as they were called.
+extern std::vector<LogCall> LogCalls;
+// The names of the services the plugin never calls, as they were called.
 extern std::vector<const char*> OtherServiceCalls;
 
 void ClearHostServiceCalls();
@@ -42,3 +49,4 @@ long LastMenuFlags();
 // prints the step); null for none.
 extern void (*OnMenuPropertyCall)(const MenuPropertyCall& call);
 extern void (*OnOtherServiceCall)(const char* name);
+extern void (*OnLogCall)(const LogCall& call);

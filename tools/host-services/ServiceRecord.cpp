@@ -4,8 +4,10 @@
 
 std::vector<MenuPropertyCall> MenuPropertyCalls;
 std::vector<const char*> OtherServiceCalls;
+std::vector<LogCall> LogCalls;
 void (*OnMenuPropertyCall)(const MenuPropertyCall& call);
 void (*OnOtherServiceCall)(const char* name);
+void (*OnLogCall)(const LogCall& call);
 
 HostString ToHostText(const std::string& text, [[maybe_unused]] UINT codePage) {
 #ifdef _WIN64
@@ -22,6 +24,7 @@ HostString ToHostText(const std::string& text, [[maybe_unused]] UINT codePage) {
 void ClearHostServiceCalls() {
     MenuPropertyCalls.clear();
     OtherServiceCalls.clear();
+    LogCalls.clear();
 }
 
 long LastMenuFlags() {

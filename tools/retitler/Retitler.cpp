@@ -86,6 +86,34 @@ void Flood(HWND window, DWORD ms) {
     }
 }
 
+// Windows opened and closed in a loop, as a program showing and hiding its
+// popups does; each one told to `told` as a shell hook would be.
+long Churn(HWND window, DWORD ms, HWND told) {
+    wchar_t windowClass[256];
+    GetClassNameW(window, windowClass, 256);
+    const DWORD start = GetTickCount();
+    long opened = 0;
+    while (GetTickCount() - start < ms) {
+        HWND churned =
+            CreateWindowExW(0, windowClass, L"Churned", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 300,
+                            200, 80, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!churned) break;
+        ++opened;
+        ++openWindows;  // its WM_DESTROY counts it off again
+        PostMessageW(told, retitler::ChurnedMessage, reinterpret_cast<WPARAM>(churned), 0);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        Sleep(5);
+        DestroyWindow(churned);
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        // 100 a second at most.
+        const DWORD due = static_cast<DWORD>(opened) * 10;
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed < due) Sleep(due - elapsed);
+    }
+    return opened;
+}
+
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_SETTEXT: {
@@ -116,6 +144,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         Fight(window, static_cast<DWORD>(wParam), static_cast<unsigned>(lParam));
         return 0;
     case retitler::FloodMessage: Flood(window, static_cast<DWORD>(wParam)); return 0;
+    case retitler::ChurnMessage:
+        return Churn(window, static_cast<DWORD>(wParam), reinterpret_cast<HWND>(lParam));
     case retitler::HangMessage: Sleep(static_cast<DWORD>(wParam)); return 0;
     case retitler::OutsideSetsMessage: return StateOf(window).outsideSets;
     case retitler::GivenBackMessage: return StateOf(window).givenBackMs;
@@ -140,9 +170,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv || argc < 3) return 2;
     bool hidden = false;
+    const wchar_t* windowClass = retitler::WindowClass;
     for (int i = 3; i < argc; ++i) {
         hidden = hidden || std::wcscmp(argv[i], L"hidden") == 0;
         raisesEvents = raisesEvents || std::wcscmp(argv[i], L"events") == 0;
+        if (std::wcsncmp(argv[i], L"class=", 6) == 0) windowClass = argv[i] + 6;
     }
     const int count = std::wcstol(argv[1], nullptr, 10);
     const std::wstring title = argv[2];
@@ -150,13 +182,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     WNDCLASSW wc = {};
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
-    wc.lpszClassName = retitler::WindowClass;
+    wc.lpszClassName = windowClass;
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     RegisterClassW(&wc);
     for (int i = 1; i <= count; ++i) {
         const std::wstring name = count == 1 ? title : title + L" " + std::to_wstring(i);
         HWND window = CreateWindowExW(
-            0, retitler::WindowClass, name.c_str(), WS_OVERLAPPEDWINDOW | (hidden ? 0 : WS_VISIBLE),
+            0, windowClass, name.c_str(), WS_OVERLAPPEDWINDOW | (hidden ? 0 : WS_VISIBLE),
             500 + (i % 8) * 20, 80 + (i % 8) * 20, 360, 120, nullptr, nullptr, instance, nullptr);
         if (!window) return 1;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new WindowState));

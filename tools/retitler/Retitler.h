@@ -2,13 +2,14 @@
 // and editors do: the other side of the plugin's kept names, for the tests,
 // the sample host's session and the benchmark.
 //
-//   retitler.exe COUNT TITLE [hidden] [events]
+//   retitler.exe COUNT TITLE [hidden] [events] [class=NAME]
 //       shows COUNT windows, titled TITLE when COUNT is 1, else "TITLE 1" to
 //       "TITLE COUNT"; hidden ones retitle faster under Wine, whose visible
 //       windows pass each title to the X server. With `events`, it raises
 //       EVENT_OBJECT_NAMECHANGE after each title of its own, as Windows does
 //       for every title set (Wine 8.0 and 10.0 raise none); without it, it
-//       stands for a system that stays silent.
+//       stands for a system that stays silent. With `class=NAME` its windows
+//       are of that class, for rules that name a class.
 //
 // Commands go to one window, by message:
 //   WM_COPYDATA, dwData SetOwnTitleData, UTF-16 text: sets its own title
@@ -27,6 +28,11 @@
 //       set one, or -1 while none has
 //   OwnShownMessage: answers for how many ms in all its own titles have
 //       shown, each from its setting until another title replaced it
+//   ChurnMessage, wParam ms, lParam a window: opens and closes a window of
+//       its class 100 times a second for that long, still reading its
+//       messages, posting each new one to the given window as
+//       ChurnedMessage (wParam the new window), as a host's shell hook is
+//       told of it; answers how many it opened
 #pragma once
 
 #include <windows.h>
@@ -48,18 +54,22 @@ constexpr UINT GivenBackMessage = WM_APP + 4;
 constexpr UINT OwnSetsMessage = WM_APP + 5;
 constexpr UINT FloodMessage = WM_APP + 6;
 constexpr UINT OwnShownMessage = WM_APP + 7;
+constexpr UINT ChurnMessage = WM_APP + 8;
+constexpr UINT ChurnedMessage = WM_APP + 9;
 
 // The test or host's side: starts the program beside the calling one, finds
 // its windows, and ends it with the object.
 class Program {
 public:
-    Program(int count, const std::wstring& title, bool hidden = false, bool events = false) {
+    Program(int count, const std::wstring& title, bool hidden = false, bool events = false,
+            const std::wstring& windowClass = WindowClass) {
         wchar_t path[MAX_PATH];
         const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
         std::wstring exe(path, length);
         exe = exe.substr(0, exe.find_last_of(L'\\') + 1) + L"retitler.exe";
         std::wstring command = L"\"" + exe + L"\" " + std::to_wstring(count) + L" \"" + title +
-                               L"\"" + (hidden ? L" hidden" : L"") + (events ? L" events" : L"");
+                               L"\"" + (hidden ? L" hidden" : L"") + (events ? L" events" : L"") +
+                               L" class=" + windowClass;
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -71,7 +81,7 @@ public:
             const std::wstring name = count == 1 ? title : title + L" " + std::to_wstring(i);
             HWND window = nullptr;
             for (int tries = 0; tries < 1000 && !window; ++tries) {
-                window = FindWindowW(WindowClass, name.c_str());
+                window = FindWindowW(windowClass.c_str(), name.c_str());
                 if (!window) Sleep(10);
             }
             if (!window) {
@@ -117,6 +127,9 @@ public:
     long OwnSets(int i = 0) const { return Ask(OwnSetsMessage, i); }
     long GivenBackMs(int i = 0) const { return Ask(GivenBackMessage, i); }
     long OwnShownMs(int i = 0) const { return Ask(OwnShownMessage, i); }
+    void Churn(DWORD ms, HWND toldWindow, int i = 0) const {
+        PostMessageW(windows_[i], ChurnMessage, ms, reinterpret_cast<LPARAM>(toldWindow));
+    }
     // Destroys window i: its handle is no window from then on.
     void Close(int i = 0) const {
         DWORD_PTR ignored;

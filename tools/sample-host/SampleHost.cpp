@@ -498,6 +498,38 @@ bool KeptNameSteps() {
     return ok;
 }
 
+// Names by rule: a section of the settings file names a program's windows as
+// they open; the host relays "TTBase HShell WindowCreated" with the window.
+bool RuleSteps() {
+    const std::string settings = pluginPath.substr(0, pluginPath.find_last_of('.')) + ".ini";
+    const bool hadSettings = GetFileAttributesA(settings.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const std::string before = ReadFileOrEmpty(settings);
+    const std::string rule =
+        "[\xE9\x85\x8D\xE4\xBF\xA1]\r\nClass=NuperoStreamed\r\nName=Stream: %title%\r\n";  // [配信]
+    Say("rules: the settings file holds a rule (UTF-8): [\u914D\u4FE1] Class=NuperoStreamed, "
+        "Name=Stream: %title%; the host initialises the plugin again");
+    WriteFileOrRemove(settings, rule, false);
+    plugin.Init(ToHost(pluginPath).c_str(), PluginHandle);
+    bool ok = true;
+    {
+        retitler::Program program(1, L"A window that opens", false, false, L"NuperoStreamed");
+        programWindow = program.window();
+        Say("a program opens a window of that class: \"" + Utf8(TitleOf(programWindow)) +
+            "\"; the host relays TTBase HShell WindowCreated");
+        plugin.WindowsHook(RegisterWindowMessageA("TTBase HShell WindowCreated"),
+                           reinterpret_cast<HostWParam>(programWindow), 0);
+        Say("relay: returned; title is now \"" + Utf8(TitleOf(programWindow)) + "\"");
+        ok &= TitleOf(programWindow) == L"Stream: A window that opens";
+        program.SetOwnTitle(L"Its next page");
+        Say("the program sets its own title: the name follows it, kept by the rule");
+        ok &= TitleComesWithin(L"Stream: Its next page", "");
+    }
+    WriteFileOrRemove(settings, before, !hadSettings);
+    Say("rules: the settings file as it was; the host initialises the plugin again");
+    plugin.Init(ToHost(pluginPath).c_str(), PluginHandle);
+    return ok;
+}
+
 int RunScript() {
     CreateHostWindow();
     bool ok = true;
@@ -565,6 +597,7 @@ int RunScript() {
     CloseHandle(frozenResume);
 
     ok &= KeptNameSteps();
+    ok &= RuleSteps();
 
     // Last: the plugin is gone afterwards, as the host is.
     Say("middle click on the title bar, then the host exits while the dialog is open:");
