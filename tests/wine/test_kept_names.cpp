@@ -789,6 +789,71 @@ TEST_F(KeptNameEventTest, SoakTenThousandRetitlesWithEventsLeaveNothingBehind) {
         [](const std::wstring& own, int n) { return own + L" #" + std::to_wstring(n); }, &hooks);
 }
 
+// Names by rule: windows of another program opened and closed, each relayed
+// by the host before it closes, a tenth of them named by a rule; then 50
+// loads with rules: nothing of the host's process grows. 1,000 windows here:
+// under Wine each takes about 7 ms (10,000 took 68 s, with no growth), and
+// a leak of the plugin's would show in a hundred.
+HWND RelayingHost;
+PluginExports* RelayingPlugin;
+long Relayed;
+LRESULT CALLBACK RelayingHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == retitler::ChurnedMessage) {
+        ++Relayed;
+        RelayingPlugin->WindowsHook(RegisterWindowMessageA("TTBase HShell WindowCreated"), wParam,
+                                    0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(NameRulesSoak, AThousandWindowsAndFiftyReloadsLeaveNothingBehind) {
+    TempDirectory dir;
+    dir.Write("NuperoForTTB.ini",
+              "[matched]\r\nClass=NuperoSoaked\r\nTitle=Matched\r\nName=Soaked %title%\r\n"
+              "[none]\r\nProgram=nothing.exe\r\nName=Never\r\n");
+    const HostString path = ToHost(dir.path() + "NuperoForTTB.dll");
+    retitler::Program program(1, L"Churner", false, false, L"NuperoSoaked");
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = RelayingHostProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"NuperoRelayingHost";
+    RegisterClassW(&wc);
+    RelayingHost = CreateWindowExW(0, wc.lpszClassName, L"Relaying host", WS_OVERLAPPEDWINDOW, 0, 0,
+                                   100, 100, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(RelayingHost, nullptr);
+    auto churn = [&](PluginExports& plugin, long count) {
+        RelayingPlugin = &plugin;
+        Relayed = 0;
+        program.ChurnCount(static_cast<unsigned>(count), RelayingHost);
+        EXPECT_TRUE(PumpUntil([&] { return Relayed >= count; }, 120000));
+    };
+    {
+        LoadedPlugin plugin;
+        ASSERT_EQ(plugin.Init(path.c_str(), 1), ExpectedTrue);
+        churn(plugin, 100);  // the first looks' one-time costs
+        const ProcessHoldings before = ProcessHoldings::Now();
+        const DWORD start = GetTickCount();
+        churn(plugin, 1000);
+        std::printf("1000 windows opened, relayed and closed in %lu ms\n", GetTickCount() - start);
+        PumpFor(RoundsMs);
+        ExpectNoGrowth(before, ProcessHoldings::Now());
+        plugin.Unload();
+    }
+    auto cycle = [&] {
+        LoadedPlugin plugin;
+        ASSERT_EQ(plugin.Init(path.c_str(), 1), ExpectedTrue);
+        churn(plugin, 10);
+        plugin.Unload();
+    };
+    cycle();
+    const ProcessHoldings before = ProcessHoldings::Now();
+    for (int i = 0; i < 50 && !::testing::Test::HasFailure(); ++i) cycle();
+    EXPECT_FALSE(ThreadTimerRuns());
+    ExpectNoGrowth(before, ProcessHoldings::Now());
+    DestroyWindow(RelayingHost);
+}
+
 TEST_F(PluginTest, WithoutKeepTitleANameIsGivenOnceAndNothingRuns) {
     ASSERT_EQ(InitWithSettings("[OPTION]\r\nStartMode=1\r\n"), ExpectedTrue);
     retitler::Program program(1, L"Plain");

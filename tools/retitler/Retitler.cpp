@@ -86,30 +86,49 @@ void Flood(HWND window, DWORD ms) {
     }
 }
 
+// One window opened, told to `told` as a shell hook would be, and closed,
+// the program's messages read in between; false when none could be opened.
+bool OpenAndClose(const wchar_t* windowClass, const wchar_t* title, HWND told, bool visible) {
+    HWND churned =
+        CreateWindowExW(0, windowClass, title, WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0),
+                        600, 300, 200, 80, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!churned) return false;
+    ++openWindows;  // its WM_DESTROY counts it off again
+    // Told and answered before it closes, as a host's shell hook is called.
+    DWORD_PTR ignored;
+    SendMessageTimeoutW(told, retitler::ChurnedMessage, reinterpret_cast<WPARAM>(churned), 0,
+                        SMTO_NORMAL, 5000, &ignored);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    DestroyWindow(churned);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    return true;
+}
+
 // Windows opened and closed in a loop, as a program showing and hiding its
-// popups does; each one told to `told` as a shell hook would be.
+// popups does: 100 a second for `ms`.
 long Churn(HWND window, DWORD ms, HWND told) {
     wchar_t windowClass[256];
     GetClassNameW(window, windowClass, 256);
     const DWORD start = GetTickCount();
     long opened = 0;
-    while (GetTickCount() - start < ms) {
-        HWND churned =
-            CreateWindowExW(0, windowClass, L"Churned", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 300,
-                            200, 80, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-        if (!churned) break;
+    while (GetTickCount() - start < ms && OpenAndClose(windowClass, L"Churned", told, true)) {
         ++opened;
-        ++openWindows;  // its WM_DESTROY counts it off again
-        PostMessageW(told, retitler::ChurnedMessage, reinterpret_cast<WPARAM>(churned), 0);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        Sleep(5);
-        DestroyWindow(churned);
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        // 100 a second at most.
         const DWORD due = static_cast<DWORD>(opened) * 10;
         const DWORD elapsed = GetTickCount() - start;
         if (elapsed < due) Sleep(due - elapsed);
+    }
+    return opened;
+}
+
+long ChurnCount(HWND window, unsigned count, HWND told) {
+    wchar_t windowClass[256];
+    GetClassNameW(window, windowClass, 256);
+    long opened = 0;
+    for (unsigned n = 0; n < count; ++n) {
+        const bool matched = n % 10 == 0;
+        if (!OpenAndClose(windowClass, matched ? L"Matched" : L"Churned", told, matched)) break;
+        ++opened;
     }
     return opened;
 }
@@ -146,6 +165,8 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case retitler::FloodMessage: Flood(window, static_cast<DWORD>(wParam)); return 0;
     case retitler::ChurnMessage:
         return Churn(window, static_cast<DWORD>(wParam), reinterpret_cast<HWND>(lParam));
+    case retitler::ChurnCountMessage:
+        return ChurnCount(window, static_cast<unsigned>(wParam), reinterpret_cast<HWND>(lParam));
     case retitler::HangMessage: Sleep(static_cast<DWORD>(wParam)); return 0;
     case retitler::OutsideSetsMessage: return StateOf(window).outsideSets;
     case retitler::GivenBackMessage: return StateOf(window).givenBackMs;

@@ -30,9 +30,12 @@
 //       shown, each from its setting until another title replaced it
 //   ChurnMessage, wParam ms, lParam a window: opens and closes a window of
 //       its class 100 times a second for that long, still reading its
-//       messages, posting each new one to the given window as
-//       ChurnedMessage (wParam the new window), as a host's shell hook is
-//       told of it; answers how many it opened
+//       messages, sending each new one to the given window as
+//       ChurnedMessage (wParam the new window) before closing it, as a
+//       host's shell hook is told of it; answers how many it opened
+//   ChurnCountMessage, wParam count, lParam a window: the same for `count`
+//       windows as fast as it can: every tenth visible and titled "Matched",
+//       the others hidden (which no user sees) and titled "Churned"
 #pragma once
 
 #include <windows.h>
@@ -56,6 +59,7 @@ constexpr UINT FloodMessage = WM_APP + 6;
 constexpr UINT OwnShownMessage = WM_APP + 7;
 constexpr UINT ChurnMessage = WM_APP + 8;
 constexpr UINT ChurnedMessage = WM_APP + 9;
+constexpr UINT ChurnCountMessage = WM_APP + 10;
 
 // The test or host's side: starts the program beside the calling one, finds
 // its windows, and ends it with the object.
@@ -129,6 +133,9 @@ public:
     long OwnShownMs(int i = 0) const { return Ask(OwnShownMessage, i); }
     void Churn(DWORD ms, HWND toldWindow, int i = 0) const {
         PostMessageW(windows_[i], ChurnMessage, ms, reinterpret_cast<LPARAM>(toldWindow));
+    }
+    void ChurnCount(unsigned count, HWND toldWindow, int i = 0) const {
+        PostMessageW(windows_[i], ChurnCountMessage, count, reinterpret_cast<LPARAM>(toldWindow));
     }
     // Destroys window i: its handle is no window from then on.
     void Close(int i = 0) const {
