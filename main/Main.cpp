@@ -98,11 +98,13 @@ void UpdateCheckMark() {
 //
 // A window that the user titles is theirs from then on: no rule names it
 // again until it closes, and a rule's name for it gives way, even where
-// KeepTitle keeps none of the user's.
+// KeepTitle keeps none of the user's. OK on a rule's name left as it was
+// changes nothing.
 void GiveTitle(HWND window, const wchar_t* title) {
-    ExemptFromRules(window);
     wchar_t ruleName[keeper::NameUnits], ownTitle[keeper::NameUnits];
     const bool byRule = KeptNameFor(window, ruleName, ownTitle) == KeptBy::Rule;
+    if (byRule && keeper::SameText(title, ruleName)) return;
+    ExemptFromRules(window);
     if (!KeepTitle || !Active) {
         if (byRule && title[0] == L'\0' && GiveBackOwnTitle(window)) return;
         if (byRule) ForgetKeptName(window);

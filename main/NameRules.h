@@ -82,11 +82,19 @@ inline bool WildcardMatch(const wchar_t* pattern, const wchar_t* text) {
     }
 }
 
-// What a window shows a rule, each folded as the patterns are.
+// What a window shows a rule, each folded as the patterns are. A rule asks
+// only for what it compares, in this order, so that a look stops at the
+// first key that fails: the platform's `Facts` may fetch each one then.
+//   const wchar_t* ProgramPath()   null when the process could not be opened
+//   const wchar_t* WindowClass()
+//   const wchar_t* OwnTitle()
 struct WindowFacts {
-    const wchar_t* programPath;  // null when the process could not be opened
+    const wchar_t* programPath;
     const wchar_t* windowClass;
     const wchar_t* ownTitle;
+    const wchar_t* ProgramPath() const { return programPath; }
+    const wchar_t* WindowClass() const { return windowClass; }
+    const wchar_t* OwnTitle() const { return ownTitle; }
 };
 
 inline const wchar_t* FileNamePart(const wchar_t* path) {
@@ -97,21 +105,24 @@ inline const wchar_t* FileNamePart(const wchar_t* path) {
     return name;
 }
 
-inline bool Matches(const NameRule& rule, const WindowFacts& window) {
+template <typename Facts>
+bool Matches(const NameRule& rule, Facts& window) {
     if (rule.program[0] != L'\0') {
-        if (!window.programPath) return false;
-        const wchar_t* program =
-            rule.programIsPath ? window.programPath : FileNamePart(window.programPath);
-        if (!WildcardMatch(rule.program, program)) return false;
+        const wchar_t* path = window.ProgramPath();
+        if (!path) return false;
+        if (!WildcardMatch(rule.program, rule.programIsPath ? path : FileNamePart(path))) {
+            return false;
+        }
     }
-    if (rule.windowClass[0] != L'\0' && !WildcardMatch(rule.windowClass, window.windowClass)) {
+    if (rule.windowClass[0] != L'\0' && !WildcardMatch(rule.windowClass, window.WindowClass())) {
         return false;
     }
-    return rule.title[0] == L'\0' || WildcardMatch(rule.title, window.ownTitle);
+    return rule.title[0] == L'\0' || WildcardMatch(rule.title, window.OwnTitle());
 }
 
 // The first rule, in the file's order, that names the window; -1 for none.
-inline int FirstMatch(const NameRule* rules, int count, const WindowFacts& window) {
+template <typename Facts>
+int FirstMatch(const NameRule* rules, int count, Facts& window) {
     for (int i = 0; i < count; ++i) {
         if (Matches(rules[i], window)) return i;
     }

@@ -19,8 +19,7 @@ constexpr UINT LookPeriodMs = 1000;
 
 HeapBlock RuleBlock;
 int RuleCount;
-bool AnyProgramRule;  // the program's file is looked up only for these
-bool Naming;          // the switch is on and rules exist
+bool Naming;  // the switch is on and rules exist
 bool TableFullLogged;
 ProgramPaths Programs;
 ThreadTimer Look;
@@ -157,26 +156,58 @@ int DecodeCodePage(ini::TextView text, wchar_t* out, int capacity) {
 
 bool IsOwnProcess(const keeper::WindowIdentity& id) { return id.process == GetCurrentProcessId(); }
 
-// The rule that names the window now, if any: -1 for none.
-int RuleFor(HWND window, const wchar_t* ownTitle, const keeper::WindowIdentity& id) {
-    wchar_t path[MAX_PATH];
-    const wchar_t* program = nullptr;
-    if (AnyProgramRule) {
-        if (const wchar_t* found = Programs.PathOf(id.process)) {
-            wcsncpy(path, found, MAX_PATH - 1);
-            path[MAX_PATH - 1] = L'\0';
-            Fold(path);
-            program = path;
+// A window's facts as the rules ask for them, each fetched once, when first
+// asked: most windows fail the first key of every rule, and each fetch is a
+// call into the system.
+class LazyFacts {
+public:
+    LazyFacts(HWND window, DWORD process, const wchar_t* ownTitle)
+        : window_(window), process_(process), ownTitle_(ownTitle) {}
+
+    const wchar_t* ProgramPath() {
+        if (!pathRead_) {
+            pathRead_ = true;
+            if (const wchar_t* found = Programs.PathOf(process_)) {
+                wcsncpy(path_, found, MAX_PATH - 1);
+                path_[MAX_PATH - 1] = L'\0';
+                Fold(path_);
+                pathKnown_ = true;
+            }
         }
+        return pathKnown_ ? path_ : nullptr;
     }
-    wchar_t windowClass[256];
-    ReadClassName(window, windowClass, 256);
-    Fold(windowClass);
-    wchar_t title[keeper::NameUnits];
-    keeper::CopyTitle(title, ownTitle);
-    Fold(title);
-    return rules::FirstMatch(Rules(), RuleCount, {program, windowClass, title});
-}
+    const wchar_t* WindowClass() {
+        if (!classRead_) {
+            classRead_ = true;
+            ReadClassName(window_, class_, 256);
+            Fold(class_);
+        }
+        return class_;
+    }
+    const wchar_t* OwnTitle() {
+        if (!titleRead_) {
+            titleRead_ = true;
+            if (ownTitle_) {
+                keeper::CopyTitle(title_, ownTitle_);
+            } else {
+                wchar_t titleNow[keeper::ReadUnits];
+                ReadStoredTitle(window_, titleNow, keeper::ReadUnits);
+                keeper::CopyTitle(title_, titleNow);
+            }
+            Fold(title_);
+        }
+        return title_;
+    }
+
+private:
+    HWND window_;
+    DWORD process_;
+    const wchar_t* ownTitle_;  // a kept window's, or null: read it
+    bool pathRead_ = false, pathKnown_ = false, classRead_ = false, titleRead_ = false;
+    wchar_t path_[MAX_PATH];
+    wchar_t class_[256];
+    wchar_t title_[keeper::NameUnits];
+};
 
 // What the rules say of one window now: its rule's name given, or, when no
 // rule matches it any more, its own title back.
@@ -192,12 +223,8 @@ void NameByRule(HWND window, bool now) {
         keptBy = KeptNameFor(window, keptName, ownTitle);
     }
     if (keptBy == KeptBy::User) return;  // the user's name wins
-    if (keptBy == KeptBy::Nobody) {
-        wchar_t titleNow[keeper::ReadUnits];
-        ReadStoredTitle(window, titleNow, keeper::ReadUnits);
-        keeper::CopyTitle(ownTitle, titleNow);
-    }
-    const int rule = RuleFor(window, ownTitle, id);
+    LazyFacts facts(window, id.process, keptBy == KeptBy::Rule ? ownTitle : nullptr);
+    const int rule = rules::FirstMatch(Rules(), RuleCount, facts);
     if (rule < 0) {
         if (keptBy == KeptBy::Rule) ReleaseRuleName(window);
         return;
@@ -213,9 +240,15 @@ void NameByRule(HWND window, bool now) {
     }
 }
 
+// The keeper heard that a window's title changed and served it: its own
+// title may now match a rule, or no longer.
+void HeardRetitled(HWND window) { NameByRule(window, false); }
+
 void CALLBACK LookAgain(HWND, UINT, UINT_PTR, DWORD) {
     ForgetClosedExemptions();
     ForEachTopWindow([](HWND window, void*) { NameByRule(window, false); }, nullptr);
+    // The names it gave go out now, within one round's bound in all.
+    RoundNow();
 }
 
 }  // namespace
@@ -263,7 +296,6 @@ void LoadNameRules(const IniFile& file) {
     if (!block) return;
     RuleCount = read(block.get<rules::NameRule>(), count, true);
     RuleBlock = static_cast<HeapBlock&&>(block);
-    for (int i = 0; i < RuleCount; ++i) AnyProgramRule |= Rules()[i].program[0] != L'\0';
 }
 
 bool HaveNameRules() { return RuleCount > 0; }
@@ -271,6 +303,7 @@ bool HaveNameRules() { return RuleCount > 0; }
 void StartNamingByRule() {
     if (RuleCount == 0) return;
     Naming = true;
+    OnKeptTitleHeard(HeardRetitled);
     LookAgain(nullptr, 0, 0, 0);
     // Without the timer, windows are still named as the host relays them.
     Look.Start(LookPeriodMs, LookAgain);
@@ -278,6 +311,7 @@ void StartNamingByRule() {
 
 void StopNamingByRule() {
     Naming = false;
+    OnKeptTitleHeard(nullptr);
     Look.Stop();
     Programs.Clear();  // nothing is held while no rule applies
 }
@@ -298,5 +332,4 @@ void ForgetNameRules() {
     ExemptCount = 0;
     RuleBlock = HeapBlock();
     RuleCount = 0;
-    AnyProgramRule = false;
 }

@@ -43,6 +43,7 @@ ThreadTimer SoonRound;
 // A round, or the keeper's answer to an event, is under way: a send may
 // dispatch what the host's thread was sent, events and timers included.
 bool InRound;
+void (*TitleHeard)(HWND window);
 
 keeper::WindowIdentity IdentityOf(HWND window) {
     const WindowOwner owner = OwnerOf(window);
@@ -125,6 +126,7 @@ void CALLBACK OnTitleEvent(HWINEVENTHOOK hook, DWORD event, HWND window, LONG ob
     if (Listeners.Heard(reinterpret_cast<std::uintptr_t>(hook), GetTickCount()) == 0) return;
     if (!keeper::IsTitleChange(event, object, child)) return;
     Serve(window);
+    if (TitleHeard) TitleHeard(window);
     // No sync of the hooks per event: a window found gone here leaves its
     // process's hook to the next round, which follows the table anyway.
 }
@@ -218,4 +220,10 @@ void ForgetKeptName(HWND window) {
 
 void ServeKeptName(HWND window) {
     if (Names.Count() != 0 && !InRound) Serve(window);
+}
+
+void OnKeptTitleHeard(void (*heard)(HWND window)) { TitleHeard = heard; }
+
+void RoundNow() {
+    if (Names.Count() != 0) RunRound(nullptr, 0, 0, 0);
 }

@@ -40,6 +40,12 @@ void ReleaseRuleName(HWND window);
 // The system says the window's title changed: its kept name back, and its
 // program's own title taken, at once.
 void ServeKeptName(HWND window);
+// A round now, as the timer's: names kept without being sent go out, all
+// within one round's bound.
+void RoundNow();
+// Called with each window whose title change the keeper heard and served,
+// after it did (the rules look at it again); null for none.
+void OnKeptTitleHeard(void (*heard)(HWND window));
 // Releases the window's name, whoever kept it, and sends nothing: the user
 // is giving it a title of their own.
 void ForgetKeptName(HWND window);

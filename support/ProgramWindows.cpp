@@ -1,8 +1,10 @@
 #include "ProgramWindows.h"
 
 bool IsProgramWindow(HWND window) {
-    if (!IsWindow(window) || !IsWindowVisible(window)) return false;
-    if (GetAncestor(window, GA_PARENT) != GetDesktopWindow()) return false;  // a child
+    // Three reads, each a trip to the system for another program's window:
+    // its own style (no window has none), its owner, its extended style.
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    if ((style & WS_VISIBLE) == 0 || (style & WS_CHILD) != 0) return false;
     if (GetWindow(window, GW_OWNER)) return false;
     return (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) == 0;
 }

@@ -184,8 +184,8 @@ TEST(NameRules, WildcardsMatchAnyRunOrAnyOneCharacterIgnoringLetterCase) {
 
 TEST(NameRules, TheProgramIsItsFileNameOrWithABackslashItsPath) {
     const std::wstring path = Folded(L"C:\\Program Files\\PuTTY\\putty.exe");
-    const rules::WindowFacts putty{path.c_str(), L"PUTTY", L"PROD-DB"};
-    const rules::WindowFacts unknown{nullptr, L"PUTTY", L"PROD-DB"};
+    rules::WindowFacts putty{path.c_str(), L"PUTTY", L"PROD-DB"};
+    rules::WindowFacts unknown{nullptr, L"PUTTY", L"PROD-DB"};
     const struct {
         NameRule rule;
         bool matchesPutty, matchesUnknown;

@@ -494,9 +494,9 @@ TEST(CallFailureRules, EachFailingCallOfTheLookNamesNothingWrongly) {
             << "after " << failed << " (call " << failAt << ") failed";
         if (HasFailure()) break;
     }
-    for (const char* function : {"EnumWindows", "GetAncestor", "GetWindow", "GetClassNameW",
-                                 "OpenProcess", "QueryFullProcessImageNameW", "CharUpperBuffW",
-                                 "GetWindowThreadProcessId", "InternalGetWindowText"}) {
+    for (const char* function :
+         {"EnumWindows", "GetWindow", "GetClassNameW", "OpenProcess", "QueryFullProcessImageNameW",
+          "CharUpperBuffW", "GetWindowThreadProcessId", "InternalGetWindowText"}) {
         EXPECT_EQ(failedCalls.count(function), 1u) << function << " never failed";
     }
     ASSERT_EQ(plugin.Init(path.c_str(), 1), ExpectedTrue);  // the rules read again
