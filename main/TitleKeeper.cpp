@@ -158,13 +158,24 @@ bool KeptNameOf(HWND window, wchar_t (&name)[keeper::NameUnits]) {
     return kept != nullptr;
 }
 
-bool GiveBackOwnTitle(HWND window) {
+namespace {
+
+// Releases the window's name; the title its program set last goes to
+// `ownTitle`. False when it had none.
+bool ReleaseName(HWND window, wchar_t (&ownTitle)[keeper::NameUnits]) {
     // Its program may have retitled it since the last round.
     wchar_t titleNow[keeper::ReadUnits];
     ReadStoredTitle(window, titleNow, keeper::ReadUnits);
-    wchar_t ownTitle[keeper::NameUnits];
     const bool kept = Names.Release(IdentityOf(window), titleNow, ownTitle);
     FollowTable();
+    return kept;
+}
+
+}  // namespace
+
+bool GiveBackOwnTitle(HWND window) {
+    wchar_t ownTitle[keeper::NameUnits];
+    const bool kept = ReleaseName(window, ownTitle);
     if (kept) SendWindowTitle(window, ownTitle);
     return kept;
 }
@@ -201,12 +212,8 @@ bool GiveRuleName(HWND window, const wchar_t* name, bool now) {
 }
 
 void ReleaseRuleName(HWND window) {
-    wchar_t titleNow[keeper::ReadUnits];
-    ReadStoredTitle(window, titleNow, keeper::ReadUnits);
     wchar_t ownTitle[keeper::NameUnits];
-    const bool kept = Names.Release(IdentityOf(window), titleNow, ownTitle);
-    FollowTable();
-    if (!kept) return;
+    if (!ReleaseName(window, ownTitle)) return;
     const LibraryReference library;
     if (library.Held()) SendWindowTitleWithin(window, ownTitle, RoundBudgetMs);
 }
