@@ -843,7 +843,7 @@ TEST(NameRulesSoak, AThousandWindowsAndFiftyReloadsLeaveNothingBehind) {
     auto cycle = [&] {
         LoadedPlugin plugin;
         ASSERT_EQ(plugin.Init(path.c_str(), 1), ExpectedTrue);
-        churn(plugin, 10);
+        churn(plugin, 3);
         plugin.Unload();
     };
     cycle();

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -81,7 +82,8 @@ TEST_F(NameRuleTest, InitAndTheSwitchNameOpenWindowsAndOffReleasesThem) {
     // A new Init and the unload release every name; nothing runs afterwards.
     ASSERT_EQ(InitWithSettings("[OPTION]\r\n"), ExpectedTrue);
     program.SetOwnTitle(L"After Init");
-    PumpFor(LookMs);
+    RelayRedraw(program.window());
+    EXPECT_FALSE(ThreadTimerRuns());
     EXPECT_EQ(WindowText(program.window()), L"After Init");
 }
 
@@ -136,8 +138,10 @@ TEST_F(NameRuleTest, TheUsersTitleWinsAndAnEmptiedFieldFreesTheWindowUntilItClos
         // The field holds the rule's name as typed; OK gives the user's.
         Rename(program.window(), L"Mine");
         EXPECT_EQ(WindowText(program.window()), L"Mine");
+        // The relay looks at it as the look each second does.
         program.SetOwnTitle(L"Own again");
-        PumpFor(LookMs);
+        RelayRedraw(program.window());
+        PumpFor(RoundsMs);
         EXPECT_EQ(WindowText(program.window()), keepTitle ? L"Mine" : L"Own again")
             << "the rule took the window back";
 
@@ -149,7 +153,7 @@ TEST_F(NameRuleTest, TheUsersTitleWinsAndAnEmptiedFieldFreesTheWindowUntilItClos
         EXPECT_EQ(WindowText(other.window()), L"Other own");
         other.SetOwnTitle(L"Other retitled");
         RelayRedraw(other.window());
-        PumpFor(LookMs);
+        PumpFor(RoundsMs);
         EXPECT_EQ(WindowText(other.window()), L"Other retitled");
     }
 }
@@ -172,7 +176,7 @@ TEST_F(NameRuleTest, SixtyFourNamesKeptTheRulesGiveWayToTheUsersAndSaySoOnce) {
     retitler::Program more(2, L"More", false, false, RuledClass);
     RelayCreated(more.window(0));
     RelayCreated(more.window(1));
-    PumpFor(LookMs);
+    PumpFor(RoundsMs);
     EXPECT_EQ(WindowText(more.window(0)), L"More 1");
     EXPECT_EQ(WindowText(more.window(1)), L"More 2");
     ASSERT_EQ(Logged().size(), 1u);
@@ -246,15 +250,27 @@ TEST_F(NameRuleTest, TheSameRulesInEveryEncodingNotepadSaves) {
         }
         return bytes;
     };
-    const struct {
+    // Shift-JIS, where it is the system's code page.
+    auto codePage932 = [&] {
+        const std::string wideBytes = utf16(false).substr(2);
+        const auto* wide = reinterpret_cast<const wchar_t*>(wideBytes.data());
+        const int units = int(wideBytes.size() / 2);
+        std::string bytes(units * 2, '\0');
+        bytes.resize(WideCharToMultiByte(932, 0, wide, units, bytes.data(), int(bytes.size()),
+                                         nullptr, nullptr));
+        return bytes;
+    };
+    struct File {
         const char* what;
         std::string bytes;
-    } files[] = {
+    };
+    std::vector<File> files = {
         {"UTF-8", utf8},
         {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8},
         {"UTF-16", utf16(false)},
         {"UTF-16 big-endian", utf16(true)},
     };
+    if (GetACP() == 932) files.push_back({"code page 932", codePage932()});
     for (const auto& f : files) {
         SCOPED_TRACE(f.what);
         ASSERT_EQ(InitWithSettings(f.bytes), ExpectedTrue);
