@@ -31,11 +31,6 @@ constexpr int MaxExempt = keeper::MaxKept;
 keeper::WindowIdentity Exempt[MaxExempt];
 int ExemptCount;
 
-keeper::WindowIdentity IdentityOf(HWND window) {
-    const WindowOwner owner = OwnerOf(window);
-    return {reinterpret_cast<std::uintptr_t>(window), owner.thread, owner.process};
-}
-
 bool IsExempt(const keeper::WindowIdentity& id) {
     for (int i = 0; i < ExemptCount; ++i) {
         if (Exempt[i] == id) return true;

@@ -45,11 +45,6 @@ ThreadTimer SoonRound;
 bool InRound;
 void (*TitleHeard)(HWND window);
 
-keeper::WindowIdentity IdentityOf(HWND window) {
-    const WindowOwner owner = OwnerOf(window);
-    return {reinterpret_cast<std::uintptr_t>(window), owner.thread, owner.process};
-}
-
 HWND WindowOf(const keeper::WindowIdentity& id) { return reinterpret_cast<HWND>(id.window); }
 
 // The system as a round sees it.
@@ -233,4 +228,9 @@ void OnKeptTitleHeard(void (*heard)(HWND window)) { TitleHeard = heard; }
 
 void RoundNow() {
     if (Names.Count() != 0) RunRound(nullptr, 0, 0, 0);
+}
+
+keeper::WindowIdentity IdentityOf(HWND window) {
+    const WindowOwner owner = OwnerOf(window);
+    return {reinterpret_cast<std::uintptr_t>(window), owner.thread, owner.process};
 }

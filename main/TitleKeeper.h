@@ -11,6 +11,10 @@
 
 #include <windows.h>
 
+// The window with the thread and process that own it: a later window given
+// the same handle value is another. Thread 0 when it is no window.
+keeper::WindowIdentity IdentityOf(HWND window);
+
 // Gives the window `name` and keeps it; a "%title%" in it shows the
 // program's own title. A window that is none, or a timer that cannot be had,
 // leaves the name given once and not kept.

@@ -79,7 +79,6 @@ namespace {
     X(CharUpperBuffW, 0, ERROR_INVALID_PARAMETER)                     \
     X(EnumWindows, FALSE, ERROR_NOT_ENOUGH_MEMORY)                    \
     X(GetClassNameW, 0, ERROR_INVALID_WINDOW_HANDLE)                  \
-    X(GetAncestor, nullptr, ERROR_INVALID_WINDOW_HANDLE)              \
     X(GetWindow, nullptr, ERROR_INVALID_WINDOW_HANDLE)                \
     X(OpenProcess, nullptr, ERROR_ACCESS_DENIED)                      \
     X(QueryFullProcessImageNameW, FALSE, ERROR_ACCESS_DENIED)         \
@@ -262,7 +261,6 @@ const std::vector<std::pair<std::string, std::string>>& CallFailures::PassThroug
         {"IsWindow", "its false is an answer"},
         {"IsWindowEnabled", "its false is an answer"},
         {"IsWindowVisible", "its false is an answer"},
-        {"GetDesktopWindow", "cannot fail"},
         {"EnableWindow", "returns the former state, not success"},
         {"SendMessageW", "the result is the message's own; no failure value"},
         {"HeapFree", "a failure can only leave the block in place"},
