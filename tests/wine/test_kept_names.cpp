@@ -791,9 +791,10 @@ TEST_F(KeptNameEventTest, SoakTenThousandRetitlesWithEventsLeaveNothingBehind) {
 
 // Names by rule: windows of another program opened and closed, each relayed
 // by the host before it closes, a tenth of them named by a rule; then 50
-// loads with rules: nothing of the host's process grows. 1,000 windows here:
-// under Wine each takes about 7 ms (10,000 took 68 s, with no growth), and
-// a leak of the plugin's would show in a hundred.
+// loads with rules: nothing of the host's process grows, and no event hook
+// outlives the windows it heard. Under Wine a window takes about 5 ms, so
+// every route runs 1,000 (a leak of the plugin's would show in a hundred)
+// and one runs 10,000.
 HWND RelayingHost;
 PluginExports* RelayingPlugin;
 long Relayed;
@@ -807,7 +808,16 @@ LRESULT CALLBACK RelayingHostProc(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-TEST(NameRulesSoak, AThousandWindowsAndFiftyReloadsLeaveNothingBehind) {
+// 1,000 windows by default; SOAK_WINDOWS sets another count (the suite runs
+// 10,000 once, on one route: a minute).
+long SoakWindows() {
+    const char* count = std::getenv("SOAK_WINDOWS");
+    return count ? std::strtol(count, nullptr, 10) : 1000;
+}
+
+TEST(NameRulesSoak, WindowsOpenedAndClosedAndFiftyReloadsLeaveNothingBehind) {
+    const long windows = SoakWindows();
+    ASSERT_GE(windows, 10) << "SOAK_WINDOWS";
     TempDirectory dir;
     dir.Write("NuperoForTTB.ini",
               "[matched]\r\nClass=NuperoSoaked\r\nTitle=Matched\r\nName=Soaked %title%\r\n"
@@ -830,21 +840,27 @@ TEST(NameRulesSoak, AThousandWindowsAndFiftyReloadsLeaveNothingBehind) {
     };
     {
         LoadedPlugin plugin;
+        EventHookRecorder hooks(plugin.module);
         ASSERT_EQ(plugin.Init(path.c_str(), 1), ExpectedTrue);
         churn(plugin, 100);  // the first looks' one-time costs
         const ProcessHoldings before = ProcessHoldings::Now();
         const DWORD start = GetTickCount();
-        churn(plugin, 1000);
-        std::printf("1000 windows opened, relayed and closed in %lu ms\n", GetTickCount() - start);
+        churn(plugin, windows);
+        std::printf("%ld windows (%ld matched) opened, relayed and closed in %lu ms\n", windows,
+                    (windows + 9) / 10, GetTickCount() - start);
         PumpFor(RoundsMs);
         ExpectNoGrowth(before, ProcessHoldings::Now());
+        EXPECT_EQ(hooks.Heard(), std::vector<DWORD>{}) << "a hook outlived the windows it heard";
+        EXPECT_GE(hooks.Set(), 1) << "the matched windows' program was never heard";
         plugin.Unload();
     }
     auto cycle = [&] {
         LoadedPlugin plugin;
+        EventHookRecorder hooks(plugin.module);
         ASSERT_EQ(plugin.Init(path.c_str(), 1), ExpectedTrue);
         churn(plugin, 3);
         plugin.Unload();
+        EXPECT_EQ(hooks.Heard(), std::vector<DWORD>{}) << "a hook outlived the unload";
     };
     cycle();
     const ProcessHoldings before = ProcessHoldings::Now();
