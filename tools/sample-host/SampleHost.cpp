@@ -1,6 +1,7 @@
 // A small host for NuperoForTTB.dll: it loads the plugin as the resident tool
-// host does, offers its two commands in a menu, shows the switch's check mark
-// and relays middle-button clicks on its own title bar.
+// host does, offers its two commands in a menu, shows the switch's check mark,
+// relays middle-button clicks on its own title bar and, in the window for a
+// person, the news of other programs' windows opening, retitled and closing.
 //
 //   sample-host.exe [--plugin PATH]            a window for a person to use
 //   sample-host.exe --script [--plugin PATH]   an unattended session, printed
@@ -12,7 +13,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -619,14 +622,52 @@ int RunScript() {
     return ok ? 0 : 1;
 }
 
+// The shell's news of other programs' windows, relayed as the real host
+// relays its shell hook's: a top-level window without an owner shown
+// ("WindowCreated"), retitled ("Redraw") and gone ("WindowDestroyed"), the
+// window as the first parameter. A shell hook needs a DLL of its own in
+// every process; WinEvents heard out of context come to this thread alone.
+// Wine 8.0 raises none of these three for a window's own life (Wine 10.0
+// raises the showing): there the plugin's own look finds the window.
+std::set<HWND> relayedWindows;  // relayed, so their end is too
+
+void Relay(HostMessage name, HWND window) {
+    const char* text = HostMessageNames[static_cast<int>(name)];
+    Say(std::string("relay: ") + text + " " + Hex(reinterpret_cast<uintptr_t>(window)) +
+        " -> TTBEvent_WindowsHook");
+    plugin.WindowsHook(RegisterWindowMessageA(text), reinterpret_cast<HostWParam>(window), 0);
+    if (name != HostMessage::HShellWindowDestroyed) {
+        Say("relay: returned; title is now \"" + Utf8(TitleOf(window)) + "\"");
+    }
+}
+
+void CALLBACK HeardShellNews(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child,
+                             DWORD, DWORD) {
+    if (object != OBJID_WINDOW || child != CHILDID_SELF || !window || !plugin.module) return;
+    if (event == EVENT_OBJECT_DESTROY) {
+        if (relayedWindows.erase(window)) Relay(HostMessage::HShellWindowDestroyed, window);
+        return;
+    }
+    const bool topLevel = GetAncestor(window, GA_PARENT) == GetDesktopWindow() &&
+                          !GetWindow(window, GW_OWNER) && IsWindowVisible(window);
+    if (!topLevel) return;
+    const bool news = relayedWindows.insert(window).second;
+    if (event == EVENT_OBJECT_SHOW && news) Relay(HostMessage::HShellWindowCreated, window);
+    if (event == EVENT_OBJECT_NAMECHANGE) Relay(HostMessage::HShellRedraw, window);
+}
+
 int RunInteractive() {
     CreateHostWindow();
     Say("Middle-click this window's title bar, or use the Plugin menu.");
+    const HWINEVENTHOOK shellNews =
+        SetWinEventHook(EVENT_OBJECT_DESTROY, EVENT_OBJECT_NAMECHANGE, nullptr, HeardShellNews, 0,
+                        0, WINEVENT_OUTOFCONTEXT);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    if (shellNews) UnhookWinEvent(shellNews);
     return 0;
 }
 
