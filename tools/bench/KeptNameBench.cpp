@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -535,11 +536,23 @@ void RuleFigures(const PluginExports& plugin, const std::string& settingsDir, HW
             SetWindowLongPtrW(hostWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
             return run;
         };
-        const LoopRun without = churn("[OPTION]\r\n"), with = churn(fifty);
-        std::printf("%-44s %10.3f %%      %.3f %% without rules\n",
-                    "host CPU, windows churning, 50 rules", with.CpuPercent(),
-                    without.CpuPercent());
-        Report("  against the same run without rules", with.CpuPercent() - without.CpuPercent(),
+        // Three pairs, each run without rules beside one with them: the
+        // median pair's difference, so that one disturbed run of ten
+        // seconds (another process of the machine's) neither hides a cost
+        // nor makes one up.
+        std::vector<std::pair<double, double>> pairs;  // with, without
+        for (int i = 0; i < 3; ++i) {
+            const LoopRun without = churn("[OPTION]\r\n"), with = churn(fifty);
+            pairs.emplace_back(with.CpuPercent(), without.CpuPercent());
+        }
+        std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) {
+            return a.first - a.second < b.first - b.second;
+        });
+        std::printf("%-44s %10.3f %%      %.3f %% without rules (pairs: ",
+                    "host CPU, windows churning, 50 rules", pairs[1].first, pairs[1].second);
+        for (const auto& pair : pairs) std::printf(" %.1f/%.1f", pair.first, pair.second);
+        std::printf(")\n");
+        Report("  against runs without rules (median of 3)", pairs[1].first - pairs[1].second,
                "points", 1);
     }
     initWith("[OPTION]\r\nKeepTitle=1\r\n");
