@@ -536,12 +536,12 @@ void RuleFigures(const PluginExports& plugin, const std::string& settingsDir, HW
             SetWindowLongPtrW(hostWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
             return run;
         };
-        // Three pairs, each run without rules beside one with them: the
-        // median pair's difference, so that one disturbed run of ten
-        // seconds (another process of the machine's) neither hides a cost
-        // nor makes one up.
+        // Five pairs, each run without rules beside one with them: the
+        // median pair's difference, so that a disturbed run of ten seconds
+        // or two (on a shared machine, one moved by up to two points, with
+        // or without rules) neither hides a cost nor makes one up.
         std::vector<std::pair<double, double>> pairs;  // with, without
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 5; ++i) {
             const LoopRun without = churn("[OPTION]\r\n"), with = churn(fifty);
             pairs.emplace_back(with.CpuPercent(), without.CpuPercent());
         }
@@ -549,10 +549,10 @@ void RuleFigures(const PluginExports& plugin, const std::string& settingsDir, HW
             return a.first - a.second < b.first - b.second;
         });
         std::printf("%-44s %10.3f %%      %.3f %% without rules (pairs: ",
-                    "host CPU, windows churning, 50 rules", pairs[1].first, pairs[1].second);
+                    "host CPU, windows churning, 50 rules", pairs[2].first, pairs[2].second);
         for (const auto& pair : pairs) std::printf(" %.1f/%.1f", pair.first, pair.second);
         std::printf(")\n");
-        Report("  against runs without rules (median of 3)", pairs[1].first - pairs[1].second,
+        Report("  against runs without rules (median of 5)", pairs[2].first - pairs[2].second,
                "points", 1);
     }
     initWith("[OPTION]\r\nKeepTitle=1\r\n");
