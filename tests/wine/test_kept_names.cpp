@@ -793,8 +793,7 @@ TEST_F(KeptNameEventTest, SoakTenThousandRetitlesWithEventsLeaveNothingBehind) {
 // by the host before it closes, a tenth of them named by a rule; then 50
 // loads with rules: nothing of the host's process grows, and no event hook
 // outlives the windows it heard. Under Wine a window takes about 5 ms, so
-// every route runs 1,000 (a leak of the plugin's would show in a hundred)
-// and one runs 10,000.
+// the suite runs 1,000 (a leak of the plugin's would show in a hundred).
 HWND RelayingHost;
 PluginExports* RelayingPlugin;
 long Relayed;
@@ -808,8 +807,9 @@ LRESULT CALLBACK RelayingHostProc(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// 1,000 windows by default; SOAK_WINDOWS sets another count (the suite runs
-// 10,000 once, on one route: a minute).
+// 1,000 windows by default; SOAK_WINDOWS sets another count, run by hand:
+// 10,000 take about a minute a route and keep both cores busy, which beside
+// the suite's other lanes slows them all.
 long SoakWindows() {
     const char* count = std::getenv("SOAK_WINDOWS");
     return count ? std::strtol(count, nullptr, 10) : 1000;
