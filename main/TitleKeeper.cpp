@@ -43,7 +43,7 @@ ThreadTimer SoonRound;
 // A round, or the keeper's answer to an event, is under way: a send may
 // dispatch what the host's thread was sent, events and timers included.
 bool InRound;
-void (*TitleHeard)(HWND window);
+void (*TitleHeard)(HWND window);  // the rules look again; null without rules
 
 HWND WindowOf(const keeper::WindowIdentity& id) { return reinterpret_cast<HWND>(id.window); }
 

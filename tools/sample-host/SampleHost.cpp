@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -624,13 +623,12 @@ int RunScript() {
 
 // The shell's news of other programs' windows, relayed as the real host
 // relays its shell hook's: a top-level window without an owner shown
-// ("WindowCreated"), retitled ("Redraw") and gone ("WindowDestroyed"), the
-// window as the first parameter. A shell hook needs a DLL of its own in
-// every process; WinEvents heard out of context come to this thread alone.
-// Wine 8.0 raises none of these three for a window's own life (Wine 10.0
-// raises the showing): there the plugin's own look finds the window.
-std::set<HWND> relayedWindows;  // relayed, so their end is too
-
+// ("WindowCreated"), retitled ("Redraw") and hidden or gone
+// ("WindowDestroyed": a window is hidden before it is destroyed), the window
+// as the first parameter. A shell hook needs a DLL of its own in every
+// process; WinEvents heard out of context come to this thread alone. Wine
+// 8.0 raises none of these for a window's own life (Wine 10.0 raises the
+// showing): there the plugin's own look finds the window.
 void Relay(HostMessage name, HWND window) {
     const char* text = HostMessageNames[static_cast<int>(name)];
     Say(std::string("relay: ") + text + " " + Hex(reinterpret_cast<uintptr_t>(window)) +
@@ -644,24 +642,21 @@ void Relay(HostMessage name, HWND window) {
 void CALLBACK HeardShellNews(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child,
                              DWORD, DWORD) {
     if (object != OBJID_WINDOW || child != CHILDID_SELF || !window || !plugin.module) return;
-    if (event == EVENT_OBJECT_DESTROY) {
-        if (relayedWindows.erase(window)) Relay(HostMessage::HShellWindowDestroyed, window);
-        return;
+    if (GetAncestor(window, GA_PARENT) != GetDesktopWindow() || GetWindow(window, GW_OWNER)) return;
+    if (event == EVENT_OBJECT_HIDE) {
+        Relay(HostMessage::HShellWindowDestroyed, window);
+    } else if (IsWindowVisible(window)) {
+        if (event == EVENT_OBJECT_SHOW) Relay(HostMessage::HShellWindowCreated, window);
+        if (event == EVENT_OBJECT_NAMECHANGE) Relay(HostMessage::HShellRedraw, window);
     }
-    const bool topLevel = GetAncestor(window, GA_PARENT) == GetDesktopWindow() &&
-                          !GetWindow(window, GW_OWNER) && IsWindowVisible(window);
-    if (!topLevel) return;
-    const bool news = relayedWindows.insert(window).second;
-    if (event == EVENT_OBJECT_SHOW && news) Relay(HostMessage::HShellWindowCreated, window);
-    if (event == EVENT_OBJECT_NAMECHANGE) Relay(HostMessage::HShellRedraw, window);
 }
 
 int RunInteractive() {
     CreateHostWindow();
     Say("Middle-click this window's title bar, or use the Plugin menu.");
     const HWINEVENTHOOK shellNews =
-        SetWinEventHook(EVENT_OBJECT_DESTROY, EVENT_OBJECT_NAMECHANGE, nullptr, HeardShellNews, 0,
-                        0, WINEVENT_OUTOFCONTEXT);
+        SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_NAMECHANGE, nullptr, HeardShellNews, 0, 0,
+                        WINEVENT_OUTOFCONTEXT);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
